@@ -1,0 +1,42 @@
+#include "app/globals.h"
+
+// Objects are constructed in definition order within this file (and destroyed in reverse):
+// the table columns, then the file-name strings, then Switches.
+QList<double> p10, p20, p40, p65, p100, p150, p250, p500, p1000, p5000, p10000, p50000;
+QList<double> t10, t20, t40, t65, t100, t150, t250, t500, t1000, t5000, t10000, t50000;
+QString Phenoname, Genoname, Outname, Statsname, Delim, Missing;
+QStringList Switches;
+
+int64_t buffersize = 100000000;
+int statistic = 0;
+int statsonly = 0, info = 0, info2 = 0, hzyg = 0, summary = 0;
+int progstep = 0;
+double slope_lim = 0, mac_lim = 0, stat_lim = 0, se_lim = 0;
+
+int phenorows = 0;
+int phenolength = 0;
+int genolength = 0;
+char** phenoNames = nullptr;
+double** phenoMat = nullptr;
+const double na_value = -99.99;
+
+char chrom[kChromSize];
+char rsnumber[kRsnumberSize] = "RS";
+char rsposition[kRspositionSize];
+char alleleA[kAlleleSize];
+char alleleB[kAlleleSize];
+char ctext[10];
+float* gdata = nullptr;
+float *countAA = nullptr, *countAB = nullptr, *countBB = nullptr;
+float* individual = nullptr;
+float AA = 0, AB = 0, BB = 0;
+int XX = 0;
+float MAC = 0;
+float INFOSCORE = -1.0f;
+int progress = 0;
+
+float *countAA2 = nullptr, *countAB2 = nullptr, *countBB2 = nullptr;
+int progress_block = 0;
+
+FILE* sF = nullptr;
+FILE* sF2 = nullptr;

@@ -1,0 +1,4 @@
+#include "scan/scan.h"
+
+void markerStatistics() {}
+float getInfo() { return -1.0f; }

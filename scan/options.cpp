@@ -1,0 +1,4 @@
+#include "scan/scan.h"
+
+// Not built yet: the scan runs nothing.
+void switches() {}

@@ -1,0 +1,3 @@
+#include "scan/pvalue.h"
+
+double pValueFromT(double, int) { return -1.0; }

@@ -1,0 +1,4 @@
+#include "utilities/utilities.h"
+
+// Not built yet: the mode runs nothing.
+void findBetter() {}
