@@ -1,0 +1,17 @@
+// Number reading and writing of the table utilities.
+#pragma once
+
+#include <QString>
+
+// Decimal integer as QString::toInt(base 10) reads it: surrounding white space allowed, an
+// optional sign; anything else (empty text, "1.5", overflow) is no integer and gives 0.
+int readInt(const QString& text, bool* ok = nullptr);
+
+// Real number as QString::toDouble reads it (C locale: point as decimal separator, optional
+// exponent, "nan"/"inf" in any case, surrounding white space allowed). Text that is no number
+// gives 0 with *ok false; an overflow such as "1e400" gives +-inf with *ok false, as Qt does.
+double readReal(const QString& text, bool* ok = nullptr);
+
+// The real written as C's "%g" with 6 significant digits writes it in the C locale, whatever
+// the process locale: 2.5 -> "2.5", 1234567 -> "1.23457e+06", 1e-5 -> "1e-05", 3.0 -> "3".
+QString formatReal(double value);

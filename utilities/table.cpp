@@ -1,0 +1,52 @@
+#include "utilities/table.h"
+
+#include "app/files.h"
+#include "utilities/console.h"
+
+TableReader::TableReader(const QString& name) : name_(name), file_(name) {
+  if (!file_.open(QIODevice::ReadOnly | QIODevice::Text)) fail();
+  in_ = std::make_unique<QTextStream>(&file_);
+}
+
+bool TableReader::readLine(QString& line) {
+  if (in_->atEnd()) {
+    // The stream reports a failed read as its end; the file keeps the error.
+    if (file_.error() != QFileDevice::NoError) fail("Error reading file '" + name_ + "'\n");
+    return false;
+  }
+  in_->readLineInto(&line);
+  line.remove(QChar('\r'));
+  return true;
+}
+
+void TableReader::rewind() {
+  in_.reset();
+  if (!file_.seek(0)) fail("Error reading file '" + name_ + "'\n");
+  in_ = std::make_unique<QTextStream>(&file_);
+}
+
+TableWriter::TableWriter(const QString& name, const QStringList& inputs) : name_(name), file_(name) {
+  for (const QString& input : inputs) refuseOverwrite(name, input);
+  if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) fail();
+  out_ = std::make_unique<QTextStream>(&file_);
+}
+
+void TableWriter::close() {
+  out_->flush();
+  const bool written = out_->status() == QTextStream::Ok && file_.flush();
+  file_.close();
+  if (!written || file_.error() != QFileDevice::NoError) fail("Error writing file '" + name_ + "'\n");
+}
+
+void refuseOverwrite(const QString& output, const QString& input) {
+  if (sameFile(output, input))
+    fail("Output file '" + output + "' is the input file '" + input + "'; choose another output name\n");
+}
+
+QStringList splitFields(const QString& line, const QString& delim) {
+  return line.split(delim, Qt::KeepEmptyParts);
+}
+
+QString fieldAt(const QStringList& fields, int n) {
+  return n >= 1 && n <= fields.size() ? fields.at(n - 1) : QString();
+}
