@@ -4,27 +4,12 @@
 
 namespace {
 
-using Words = std::vector<std::string>;
+using moderun::Words;
 
 const char* const kStart = "running combiTable()\n\n";
 
-struct Case {
-  const char* what;
-  std::string input;
-  Words words;  // after "-file in.txt"
-  std::string output;
-};
-
-void runCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    Words words = {"-file", "in.txt"};
-    words.insert(words.end(), c.words.begin(), c.words.end());
-    const moderun::Outcome o = moderun::run("combitable", {{"in.txt", c.input}}, words, "in.txt.out");
-    EXPECT_EQ(o.status, 0) << c.what;
-    EXPECT_EQ(o.console, moderun::console("combitable", words, kStart, true)) << c.what;
-    EXPECT_EQ(o.output, c.output) << c.what;
-    EXPECT_EQ(o.err, "") << c.what;
-  }
+void runCases(const std::vector<moderun::Case>& cases) {
+  moderun::expectCases("combitable", {"-file", "in.txt"}, "in.txt.out", kStart, cases);
 }
 
 TEST(CombiTable, PairsOperationsAndLabels) {
@@ -122,48 +107,27 @@ TEST(CombiTable, HugeRangeEndFormsOnlyTheRowsPairs) {
 }
 
 TEST(CombiTable, OptionFailures) {
-  struct Failure {
-    const char* what;
-    Words words;
-    std::string printed;
-    bool outputCreated;
-  } cases[] = {
-      {"no -file", {"-columns", "1-2"}, "You need to specify '-file'.\n\n", false},
-      {"empty -file", {"-file", "", "-columns", "1-2"}, "You need to specify '-file'.\n\n", false},
-      {"no -columns", {"-file", "in.txt"}, "", false},
-      {"empty -columns", {"-file", "in.txt", "-columns", ""}, "", false},
-      {"input cannot be opened", {"-file", "absent.txt", "-columns", "1-2"}, kStart, true},
-  };
-  for (const Failure& c : cases) {
-    const moderun::Outcome o =
-        moderun::run("combitable", {{"in.txt", "6 3\n"}}, c.words,
-                     c.words[1] == "absent.txt" ? "absent.txt.out" : "in.txt.out");
-    EXPECT_EQ(o.status, 1) << c.what;
-    EXPECT_EQ(o.console, moderun::console("combitable", c.words, c.printed, false)) << c.what;
-    EXPECT_EQ(o.outputExists, c.outputCreated) << c.what;
-    EXPECT_EQ(o.output, "") << c.what;
-  }
+  moderun::expectFailures(
+      "combitable", {{"in.txt", "6 3\n"}},
+      {
+          {"no -file", {"-columns", "1-2"}, "You need to specify '-file'.\n\n", "in.txt.out", false},
+          {"empty -file", {"-file", "", "-columns", "1-2"}, "You need to specify '-file'.\n\n", "in.txt.out",
+           false},
+          {"no -columns", {"-file", "in.txt"}, "", "in.txt.out", false},
+          {"empty -columns", {"-file", "in.txt", "-columns", ""}, "", "in.txt.out", false},
+          {"input cannot be opened", {"-file", "absent.txt", "-columns", "1-2"}, kStart, "absent.txt.out", true},
+      });
 }
 
 TEST(CombiTable, OutputNamesOfAnyLength) {
   const std::string longName = std::string(230, 'n') + ".txt";
-  const Words words = {"-file", "in.txt", "-columns", "1-2", "-out", longName};
-  const moderun::Outcome o = moderun::run("combitable", {{"in.txt", "6 3\n"}}, words, longName);
-  EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.console, moderun::console("combitable", words, kStart, true));
-  EXPECT_EQ(o.output, "1 2 1/2\n6 3 2\n");
+  moderun::expectRun("combitable", {{"in.txt", "6 3\n"}}, {"-file", "in.txt", "-columns", "1-2", "-out", longName},
+                     longName, kStart, "1 2 1/2\n6 3 2\n", "long name");
 }
 
 TEST(CombiTable, RefusesToOverwriteItsInput) {
-  const Words words = {"-file", "in.txt", "-columns", "1-2", "-out", "./in.txt"};
-  const moderun::Outcome o = moderun::run("combitable", {{"in.txt", "6 3\n"}}, words, "in.txt");
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.output, "6 3\n");
-  EXPECT_EQ(o.console,
-            moderun::console("combitable", words,
-                             std::string(kStart) +
-                                 "Output file './in.txt' is the input file 'in.txt'; choose another output name\n",
-                             false));
+  moderun::expectRefusal("combitable", {{"in.txt", "6 3\n"}}, {"-file", "in.txt", "-columns", "1-2", "-out", "./in.txt"},
+                         kStart, "./in.txt", "in.txt", "6 3\n");
 }
 
 }  // namespace

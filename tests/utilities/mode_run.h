@@ -1,5 +1,7 @@
-// Runs one table mode end to end in a fresh directory and collects what it printed and wrote.
+// Runs table modes end to end in fresh directories and checks what they printed and wrote.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
@@ -9,6 +11,9 @@
 
 namespace moderun {
 
+using Words = std::vector<std::string>;
+using Files = std::vector<std::pair<std::string, std::string>>;  // (name, content)
+
 struct Outcome {
   int status = -1;
   std::string console;  // standard output, time lines masked
@@ -17,13 +22,12 @@ struct Outcome {
   std::string output;
 };
 
-// Writes `files` (name, content) into a fresh directory, runs "pluvant -M mode words..." there
-// and reads back the file named `outName`.
-inline Outcome run(const std::string& mode, const std::vector<std::pair<std::string, std::string>>& files,
-                   const std::vector<std::string>& words, const std::string& outName) {
+// Writes `files` into a fresh directory, runs "pluvant -M mode words..." there and reads back
+// the file named `outName`.
+inline Outcome run(const std::string& mode, const Files& files, const Words& words, const std::string& outName) {
   e2e::TempDir dir;
   for (const auto& f : files) e2e::writeFile(dir.file(f.first), f.second);
-  std::vector<std::string> args = {"-M", mode};
+  Words args = {"-M", mode};
   args.insert(args.end(), words.begin(), words.end());
   const e2e::RunResult r = e2e::run(args, dir.path());
   Outcome o;
@@ -37,11 +41,72 @@ inline Outcome run(const std::string& mode, const std::vector<std::pair<std::str
 
 // The console text of a run of `mode` with `words`: the preamble, what the mode itself
 // printed, and the closing time lines when the run succeeded.
-inline std::string console(const std::string& mode, const std::vector<std::string>& words,
-                           const std::string& printed, bool succeeded) {
-  std::vector<std::string> args = {"-M", mode};
+inline std::string console(const std::string& mode, const Words& words, const std::string& printed,
+                           bool succeeded) {
+  Words args = {"-M", mode};
   args.insert(args.end(), words.begin(), words.end());
   return e2e::preamble(args) + printed + (succeeded ? e2e::epilogue() : "");
+}
+
+// Expects a successful run that printed `printed` and wrote exactly `output`.
+inline void expectRun(const std::string& mode, const Files& files, const Words& words, const std::string& outName,
+                      const std::string& printed, const std::string& output, const std::string& what) {
+  const Outcome o = run(mode, files, words, outName);
+  EXPECT_EQ(o.status, 0) << what;
+  EXPECT_EQ(o.console, console(mode, words, printed, true)) << what;
+  EXPECT_EQ(o.output, output) << what;
+  EXPECT_EQ(o.err, "") << what;
+}
+
+// One table in, one output: `lead` words (naming in.txt and the output) come before the case's own.
+struct Case {
+  const char* what;
+  std::string input;
+  Words words;
+  std::string output;
+};
+
+inline void expectCases(const std::string& mode, const Words& lead, const std::string& outName,
+                        const std::string& printed, const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    Words words = lead;
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    expectRun(mode, {{"in.txt", c.input}}, words, outName, printed, c.output, c.what);
+  }
+}
+
+// A run that ends with status 1 after printing `printed`; the output file, when created, is empty.
+struct Failure {
+  const char* what;
+  Words words;
+  std::string printed;
+  std::string outName;
+  bool outputCreated;
+};
+
+inline void expectFailures(const std::string& mode, const Files& files, const std::vector<Failure>& cases) {
+  for (const Failure& c : cases) {
+    const Outcome o = run(mode, files, c.words, c.outName);
+    EXPECT_EQ(o.status, 1) << c.what;
+    EXPECT_EQ(o.console, console(mode, c.words, c.printed, false)) << c.what;
+    EXPECT_EQ(o.outputExists, c.outputCreated) << c.what;
+    EXPECT_EQ(o.output, "") << c.what;
+  }
+}
+
+// The refusal printed when "-out" names the input `input` through the path `out`.
+inline std::string overwriteRefusal(const std::string& out, const std::string& input) {
+  return "Output file '" + out + "' is the input file '" + input + "'; choose another output name\n";
+}
+
+// Expects the run to stop before writing: status 1, the refusal after `start`, and the file
+// `target` (reached through `out`) still holding `content`.
+inline void expectRefusal(const std::string& mode, const Files& files, const Words& words, const std::string& start,
+                          const std::string& out, const std::string& target, const std::string& content) {
+  const Outcome o = run(mode, files, words, target);
+  EXPECT_EQ(o.status, 1) << out;
+  EXPECT_EQ(o.console, console(mode, words, start + overwriteRefusal(out, target), false)) << out;
+  EXPECT_EQ(o.output, content) << out;
 }
 
 }  // namespace moderun

@@ -6,7 +6,7 @@
 
 namespace {
 
-using Words = std::vector<std::string>;
+using moderun::Words;
 
 const char* const kStart = "running multiCount()\n\n";
 
@@ -22,12 +22,8 @@ void runCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     Words words = {"-list", "ids.txt", "-file", "in.txt", "-out", "out.txt"};
     words.insert(words.end(), c.words.begin(), c.words.end());
-    const moderun::Outcome o =
-        moderun::run("multicount", {{"ids.txt", c.list}, {"in.txt", c.table}}, words, "out.txt");
-    EXPECT_EQ(o.status, 0) << c.what;
-    EXPECT_EQ(o.console, moderun::console("multicount", words, kStart, true)) << c.what;
-    EXPECT_EQ(o.output, c.output) << c.what;
-    EXPECT_EQ(o.err, "") << c.what;
+    moderun::expectRun("multicount", {{"ids.txt", c.list}, {"in.txt", c.table}}, words, "out.txt", kStart, c.output,
+                       c.what);
   }
 }
 
@@ -110,55 +106,33 @@ TEST(MultiCount, LongListFirstEntryWins) {
 TEST(MultiCount, OptionAndFileFailures) {
   const std::string notice = "output name = input name + '.out'\n";
   const std::string column = "Column must be greater than 1\n";
-  struct Failure {
-    const char* what;
-    Words words;
-    std::string printed;
-    std::string outName;
-    bool outputCreated;
-  } cases[] = {
-      {"no -list and no -file", {"-column", "1"}, "You need to specify '-list'.\n\n", "in.txt.out", false},
-      {"no -list", {"-file", "in.txt"}, "You need to specify '-list'.\n\n", "in.txt.out", false},
-      {"no -file", {"-list", "ids.txt"}, "You need to specify '-file'.\n\n", "in.txt.out", false},
-      {"column 0", {"-list", "ids.txt", "-file", "in.txt", "-column", "0"}, notice + column, "in.txt.out", false},
-      {"column -3", {"-list", "ids.txt", "-file", "in.txt", "-out", "o", "-column", "-3"}, column, "o", false},
-      {"column x", {"-list", "ids.txt", "-file", "in.txt", "-out", "o", "-column", "x"}, column, "o", false},
-      {"table cannot be opened", {"-list", "ids.txt", "-file", "absent.txt"}, notice + kStart, "absent.txt.out",
-       true},
-      {"list cannot be opened", {"-list", "absent.txt", "-file", "in.txt"}, notice + kStart, "in.txt.out", true},
-  };
-  for (const Failure& c : cases) {
-    const moderun::Outcome o =
-        moderun::run("multicount", {{"ids.txt", "A\n"}, {"in.txt", "A\n"}}, c.words, c.outName);
-    EXPECT_EQ(o.status, 1) << c.what;
-    EXPECT_EQ(o.console, moderun::console("multicount", c.words, c.printed, false)) << c.what;
-    EXPECT_EQ(o.outputExists, c.outputCreated) << c.what;
-    EXPECT_EQ(o.output, "") << c.what;
-  }
-
-  const Words words = {"-list", "ids.txt", "-file", "in.txt", "-column", "1"};
-  const moderun::Outcome o = moderun::run("multicount", {{"ids.txt", "A\n"}, {"in.txt", "A\n"}}, words,
-                                          "in.txt.out");
-  EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.console, moderun::console("multicount", words, notice + kStart, true));
-  EXPECT_EQ(o.output, "A 1");
+  const moderun::Files files = {{"ids.txt", "A\n"}, {"in.txt", "A\n"}};
+  moderun::expectFailures(
+      "multicount", files,
+      {
+          {"no -list and no -file", {"-column", "1"}, "You need to specify '-list'.\n\n", "in.txt.out", false},
+          {"no -list", {"-file", "in.txt"}, "You need to specify '-list'.\n\n", "in.txt.out", false},
+          {"no -file", {"-list", "ids.txt"}, "You need to specify '-file'.\n\n", "in.txt.out", false},
+          {"column 0", {"-list", "ids.txt", "-file", "in.txt", "-column", "0"}, notice + column, "in.txt.out",
+           false},
+          {"column -3", {"-list", "ids.txt", "-file", "in.txt", "-out", "o", "-column", "-3"}, column, "o", false},
+          {"column x", {"-list", "ids.txt", "-file", "in.txt", "-out", "o", "-column", "x"}, column, "o", false},
+          {"table cannot be opened", {"-list", "ids.txt", "-file", "absent.txt"}, notice + kStart,
+           "absent.txt.out", true},
+          {"list cannot be opened", {"-list", "absent.txt", "-file", "in.txt"}, notice + kStart, "in.txt.out",
+           true},
+      });
+  moderun::expectRun("multicount", files, {"-list", "ids.txt", "-file", "in.txt", "-column", "1"}, "in.txt.out",
+                     notice + kStart, "A 1", "formed output name");
 }
 
 // The list is an input too: an output named like it would destroy it before it is read.
 TEST(MultiCount, RefusesToOverwriteTableOrList) {
-  for (const char* out : {"./in.txt", "./ids.txt"}) {
-    const Words words = {"-list", "ids.txt", "-file", "in.txt", "-out", out};
-    const moderun::Outcome o =
-        moderun::run("multicount", {{"ids.txt", "A\n"}, {"in.txt", "A\tB\n"}}, words, out);
-    EXPECT_EQ(o.status, 1) << out;
-    EXPECT_EQ(o.output, std::string(out) == "./in.txt" ? "A\tB\n" : "A\n") << out;
-    const std::string input = std::string(out).substr(2);
-    EXPECT_EQ(o.console, moderun::console("multicount", words,
-                                          std::string(kStart) + "Output file '" + out + "' is the input file '" +
-                                              input + "'; choose another output name\n",
-                                          false))
-        << out;
-  }
+  const moderun::Files files = {{"ids.txt", "A\n"}, {"in.txt", "A\tB\n"}};
+  moderun::expectRefusal("multicount", files, {"-list", "ids.txt", "-file", "in.txt", "-out", "./in.txt"}, kStart,
+                         "./in.txt", "in.txt", "A\tB\n");
+  moderun::expectRefusal("multicount", files, {"-list", "ids.txt", "-file", "in.txt", "-out", "./ids.txt"}, kStart,
+                         "./ids.txt", "ids.txt", "A\n");
 }
 
 }  // namespace

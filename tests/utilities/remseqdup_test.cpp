@@ -4,27 +4,10 @@
 
 namespace {
 
-using Words = std::vector<std::string>;
-
 const char* const kStart = "running remSeqDup()\n\n";
 
-struct Case {
-  const char* what;
-  std::string table;
-  Words words;  // after "-file in.txt -out out.txt"
-  std::string output;
-};
-
-void runCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    Words words = {"-file", "in.txt", "-out", "out.txt"};
-    words.insert(words.end(), c.words.begin(), c.words.end());
-    const moderun::Outcome o = moderun::run("remseqdup", {{"in.txt", c.table}}, words, "out.txt");
-    EXPECT_EQ(o.status, 0) << c.what;
-    EXPECT_EQ(o.console, moderun::console("remseqdup", words, kStart, true)) << c.what;
-    EXPECT_EQ(o.output, c.output) << c.what;
-    EXPECT_EQ(o.err, "") << c.what;
-  }
+void runCases(const std::vector<moderun::Case>& cases) {
+  moderun::expectCases("remseqdup", {"-file", "in.txt", "-out", "out.txt"}, "out.txt", kStart, cases);
 }
 
 TEST(RemSeqDup, RunsInInputOrder) {
@@ -84,44 +67,22 @@ TEST(RemSeqDup, ShortRowsReadAsEmptyCells) {
 TEST(RemSeqDup, OptionAndFileFailures) {
   const std::string notice = "output name = input name + '.out'\n";
   const std::string column = "Column must be greater than 1\n";
-  struct Failure {
-    const char* what;
-    Words words;
-    std::string printed;
-    std::string outName;
-    bool outputCreated;
-  } cases[] = {
-      {"no -file", {"-column", "1"}, "You need to specify '-file'.\n\n", "in.txt.out", false},
-      {"column 0", {"-file", "in.txt", "-column", "0"}, notice + column, "in.txt.out", false},
-      {"column -1", {"-file", "in.txt", "-out", "o", "-column", "-1"}, column, "o", false},
-      {"column x", {"-file", "in.txt", "-out", "o", "-column", "x"}, column, "o", false},
-      {"input cannot be opened", {"-file", "absent.txt"}, notice + kStart, "absent.txt.out", true},
-  };
-  for (const Failure& c : cases) {
-    const moderun::Outcome o = moderun::run("remseqdup", {{"in.txt", "a\n"}}, c.words, c.outName);
-    EXPECT_EQ(o.status, 1) << c.what;
-    EXPECT_EQ(o.console, moderun::console("remseqdup", c.words, c.printed, false)) << c.what;
-    EXPECT_EQ(o.outputExists, c.outputCreated) << c.what;
-    EXPECT_EQ(o.output, "") << c.what;
-  }
-
-  const Words words = {"-file", "in.txt", "-column", "1"};
-  const moderun::Outcome o = moderun::run("remseqdup", {{"in.txt", "a\n"}}, words, "in.txt.out");
-  EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.console, moderun::console("remseqdup", words, notice + kStart, true));
-  EXPECT_EQ(o.output, "a 1\n");
+  moderun::expectFailures(
+      "remseqdup", {{"in.txt", "a\n"}},
+      {
+          {"no -file", {"-column", "1"}, "You need to specify '-file'.\n\n", "in.txt.out", false},
+          {"column 0", {"-file", "in.txt", "-column", "0"}, notice + column, "in.txt.out", false},
+          {"column -1", {"-file", "in.txt", "-out", "o", "-column", "-1"}, column, "o", false},
+          {"column x", {"-file", "in.txt", "-out", "o", "-column", "x"}, column, "o", false},
+          {"input cannot be opened", {"-file", "absent.txt"}, notice + kStart, "absent.txt.out", true},
+      });
+  moderun::expectRun("remseqdup", {{"in.txt", "a\n"}}, {"-file", "in.txt", "-column", "1"}, "in.txt.out",
+                     notice + kStart, "a 1\n", "formed output name");
 }
 
 TEST(RemSeqDup, RefusesToOverwriteItsInput) {
-  const Words words = {"-file", "in.txt", "-out", "./in.txt"};
-  const moderun::Outcome o = moderun::run("remseqdup", {{"in.txt", "a\n"}}, words, "in.txt");
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.output, "a\n");
-  EXPECT_EQ(o.console,
-            moderun::console("remseqdup", words,
-                             std::string(kStart) +
-                                 "Output file './in.txt' is the input file 'in.txt'; choose another output name\n",
-                             false));
+  moderun::expectRefusal("remseqdup", {{"in.txt", "a\n"}}, {"-file", "in.txt", "-out", "./in.txt"}, kStart,
+                         "./in.txt", "in.txt", "a\n");
 }
 
 }  // namespace

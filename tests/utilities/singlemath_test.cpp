@@ -4,27 +4,12 @@
 
 namespace {
 
-using Words = std::vector<std::string>;
+using moderun::Words;
 
 const char* const kStart = "running singleMath()\n\n";
 
-struct Case {
-  const char* what;
-  std::string input;
-  Words words;  // after "-file in.txt -out out.txt"
-  std::string output;
-};
-
-void runCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    Words words = {"-file", "in.txt", "-out", "out.txt"};
-    words.insert(words.end(), c.words.begin(), c.words.end());
-    const moderun::Outcome o = moderun::run("singlemath", {{"in.txt", c.input}}, words, "out.txt");
-    EXPECT_EQ(o.status, 0) << c.what;
-    EXPECT_EQ(o.console, moderun::console("singlemath", words, kStart, true)) << c.what;
-    EXPECT_EQ(o.output, c.output) << c.what;
-    EXPECT_EQ(o.err, "") << c.what;
-  }
+void runCases(const std::vector<moderun::Case>& cases) {
+  moderun::expectCases("singlemath", {"-file", "in.txt", "-out", "out.txt"}, "out.txt", kStart, cases);
 }
 
 const Words kSpace = {"-delim", "space"};
@@ -135,46 +120,24 @@ TEST(SingleMath, ExtendedDelimiterKeywords) {
 
 TEST(SingleMath, OptionFailuresAndNaming) {
   const std::string notice = "output name = input name + '.out'\n";
-  struct Failure {
-    const char* what;
-    Words words;
-    std::string printed;
-    std::string outName;
-    bool outputCreated;
-  } cases[] = {
-      {"no -file", {"-columns", "1"}, "You need to specify '-file'.\n\n", "in.txt.out", false},
-      {"no -columns", {"-file", "in.txt"}, notice + "Columns incorrectly specified\n", "in.txt.out", false},
-      {"no -columns, -out given", {"-file", "in.txt", "-out", "o.txt"}, "Columns incorrectly specified\n",
-       "o.txt", false},
-      {"input cannot be opened", {"-file", "absent.txt", "-columns", "1"}, notice + kStart,
-       "absent.txt.out", true},
-      {"empty -file value", {"-file", "", "-out", "o.txt", "-columns", "1"}, kStart, "o.txt", true},
-  };
-  for (const Failure& c : cases) {
-    const moderun::Outcome o = moderun::run("singlemath", {{"in.txt", "4\n"}}, c.words, c.outName);
-    EXPECT_EQ(o.status, 1) << c.what;
-    EXPECT_EQ(o.console, moderun::console("singlemath", c.words, c.printed, false)) << c.what;
-    EXPECT_EQ(o.outputExists, c.outputCreated) << c.what;
-    EXPECT_EQ(o.output, "") << c.what;
-  }
-
-  const Words words = {"-file", "in.txt", "-columns", "1", "-function", "rev"};
-  const moderun::Outcome o = moderun::run("singlemath", {{"in.txt", "4\n"}}, words, "in.txt.out");
-  EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.console, moderun::console("singlemath", words, notice + kStart, true));
-  EXPECT_EQ(o.output, "-4\n");
+  moderun::expectFailures(
+      "singlemath", {{"in.txt", "4\n"}},
+      {
+          {"no -file", {"-columns", "1"}, "You need to specify '-file'.\n\n", "in.txt.out", false},
+          {"no -columns", {"-file", "in.txt"}, notice + "Columns incorrectly specified\n", "in.txt.out", false},
+          {"no -columns, -out given", {"-file", "in.txt", "-out", "o.txt"}, "Columns incorrectly specified\n",
+           "o.txt", false},
+          {"input cannot be opened", {"-file", "absent.txt", "-columns", "1"}, notice + kStart, "absent.txt.out",
+           true},
+          {"empty -file value", {"-file", "", "-out", "o.txt", "-columns", "1"}, kStart, "o.txt", true},
+      });
+  moderun::expectRun("singlemath", {{"in.txt", "4\n"}}, {"-file", "in.txt", "-columns", "1", "-function", "rev"},
+                     "in.txt.out", notice + kStart, "-4\n", "formed output name");
 }
 
 TEST(SingleMath, RefusesToOverwriteItsInput) {
-  const Words words = {"-file", "in.txt", "-columns", "1", "-out", "./in.txt"};
-  const moderun::Outcome o = moderun::run("singlemath", {{"in.txt", "4\n"}}, words, "in.txt");
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.output, "4\n");
-  EXPECT_EQ(o.console,
-            moderun::console("singlemath", words,
-                             std::string(kStart) +
-                                 "Output file './in.txt' is the input file 'in.txt'; choose another output name\n",
-                             false));
+  moderun::expectRefusal("singlemath", {{"in.txt", "4\n"}}, {"-file", "in.txt", "-columns", "1", "-out", "./in.txt"},
+                         kStart, "./in.txt", "in.txt", "4\n");
 }
 
 }  // namespace
