@@ -1,3 +1,150 @@
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "app/globals.h"
+#include "scan/genostats.h"
+#include "scan/ols.h"
+#include "scan/pvalue.h"
+#include "scan/results.h"
 #include "scan/scan.h"
 
-void dataAnalysis() {}
+float getInfo2(int last) {
+  if (last < 0) return std::numeric_limits<float>::quiet_NaN();
+  return infoScoreValue(infoScore(countAA2, countAB2, countBB2, last + 1));
+}
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The marker's summary: the trait with the largest absolute slope and the trait with the
+// best statistic among the rows written. Only rows with a defined statistic compete for the
+// best statistic; an undefined one would otherwise win every P comparison.
+struct SummaryTrackers {
+  int hits = 0;
+  double bestSlope = 0;
+  int bestSlopeTrait = 0;
+  double statAtBestSlope = -1;
+  bool statAtBestSlopeDefined = true;
+  double bestStat = 0;
+  int bestStatTrait = 0;
+  double slopeAtBestStat = 0;
+  double seAtBestStat = -1;
+
+  explicit SummaryTrackers(int stat) : bestStat(stat == 0 || stat == 1 ? 0 : 2) {}
+
+  void add(int trait, double absSlope, double stat, bool statDefined, double se) {
+    ++hits;
+    if (absSlope > bestSlope) {
+      bestSlopeTrait = trait;
+      bestSlope = absSlope;
+      statAtBestSlope = stat;
+      statAtBestSlopeDefined = statDefined;
+    }
+    if (!statDefined) return;
+    const bool better = statistic == 0 || statistic == 1 ? stat > bestStat : stat < bestStat;
+    if (better) {
+      bestStatTrait = trait;
+      slopeAtBestStat = absSlope;
+      bestStat = stat;
+      seAtBestStat = se;
+    }
+  }
+
+  bool passes() const {
+    if (!(bestSlope >= slope_lim)) return false;
+    if (!(se_lim >= seAtBestStat)) return false;
+    if (seAtBestStat == -1 && statistic != 0) return false;
+    if (statistic == 0 || statistic == 1) return bestStat >= stat_lim && bestStat != 0;
+    return bestStat <= stat_lim && bestStat != 2;
+  }
+};
+
+}  // namespace
+
+void dataAnalysis() {
+  if (std::strcmp(chrom, "---") == 0) std::strcpy(chrom, "NA");
+  SummaryTrackers trackers(statistic);
+  const bool pack = info2 != 0;
+
+  for (int j = 0; j < phenorows; ++j) {
+    const double* y = phenoMat[j];
+    const TraitSums s = accumulateTrait(y, individual, countAA, countAB, countBB, phenolength,
+                                        na_value, pack ? countAA2 : nullptr,
+                                        pack ? countAB2 : nullptr, pack ? countBB2 : nullptr);
+    RegressionRow row;
+    row.trait = phenoNames[j];
+    row.n = s.n;
+    row.aa = s.aa;
+    row.ab = s.ab;
+    row.bb = s.bb;
+    row.errors = s.errors;
+    row.infoAll = INFOSCORE;
+    if (pack) row.infoPheno = getInfo2(s.n - 1);
+    row.mac = minorAlleleCount(s.aa, s.ab, s.bb);
+
+    const LineFit fit = fitLine(s);
+    const double absSlope = fit.b < 0 ? -fit.b : fit.b;
+    if (!(absSlope >= slope_lim)) continue;
+    if (!(static_cast<double>(row.mac) >= mac_lim)) continue;
+    if (!(s.n >= 2)) continue;
+
+    row.r2 = rSquared(y, individual, phenolength, na_value, fit, s);
+    double stat = row.r2;
+    bool statDefined = true;
+    double seForLimits = -1;  // an undefined SE is compared as the -1 it stands for
+    if (statistic == 0) {
+      if (!(row.r2 >= stat_lim)) continue;
+    } else {
+      row.t = row.r2 < 1 ? tStatistic(row.r2, s.n) : 0;
+      statDefined = row.t > 0;
+      row.se = statDefined ? absSlope / row.t : kNaN;
+      if (statDefined) seForLimits = row.se;
+      bool statPasses;
+      if (statistic == 1) {
+        stat = row.t;
+        statPasses = row.t >= stat_lim;
+      } else {
+        if (statDefined) {
+          row.p = pValueFromT(row.t, s.n);
+          statPasses = row.p <= stat_lim;
+        } else {
+          row.p = -1;
+          row.t = -1;
+          // No P at all: only a limit that every P meets lets the row through.
+          statPasses = stat_lim >= 1;
+        }
+        stat = row.p;
+      }
+      if (!(statPasses && absSlope >= slope_lim && se_lim >= seForLimits)) continue;
+    }
+
+    row.withSlope = row.mac > 0 && fit.b != 0;
+    row.slope = fit.b;
+    writeRegressionRow(sF, row, statistic, info != 0, pack);
+    if (summary) trackers.add(j, absSlope, stat, statDefined, statistic == 0 ? -1 : seForLimits);
+  }
+
+  if (summary && trackers.passes()) {
+    SummaryRow r;
+    r.marker = progress;
+    r.hits = trackers.hits;
+    r.bestSlopeTrait = phenoNames[trackers.bestSlopeTrait];
+    r.bestSlope = trackers.bestSlope;
+    r.statAtBestSlope = trackers.statAtBestSlopeDefined ? trackers.statAtBestSlope : kNaN;
+    r.bestStatTrait = phenoNames[trackers.bestStatTrait];
+    r.slopeAtBestStat = trackers.slopeAtBestStat;
+    r.bestStat = trackers.bestStat;
+    writeSummaryRow(sF2, r);
+  }
+
+  if (progstep != 0) {
+    ++progress_block;
+    if (progress_block >= progstep) {
+      std::printf("marker %i\n", progress);
+      progress_block = 0;
+    }
+  }
+}

@@ -1,0 +1,224 @@
+// The regression kernel and the genotype arithmetic against independent computations.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "scan/genostats.h"
+#include "scan/ols.h"
+
+namespace {
+
+constexpr double NA = -99.99;
+
+struct Reference {
+  int n = 0;
+  double b = 0, se = 0, r2 = 0, t = 0;
+};
+
+// Textbook least squares on centred values, dosages taken from the probabilities in double.
+Reference leastSquares(const std::vector<double>& y, const std::vector<float>& pAB,
+                       const std::vector<float>& pBB, const std::vector<bool>& usable) {
+  std::vector<double> xs, ys;
+  for (size_t i = 0; i < y.size(); ++i) {
+    if (y[i] == NA || !usable[i]) continue;
+    xs.push_back(static_cast<double>(pAB[i]) + 2.0 * static_cast<double>(pBB[i]));
+    ys.push_back(y[i]);
+  }
+  Reference r;
+  r.n = static_cast<int>(xs.size());
+  double mx = 0, my = 0;
+  for (int i = 0; i < r.n; ++i) mx += xs[i], my += ys[i];
+  mx /= r.n;
+  my /= r.n;
+  double cxx = 0, cxy = 0, cyy = 0;
+  for (int i = 0; i < r.n; ++i) {
+    cxx += (xs[i] - mx) * (xs[i] - mx);
+    cxy += (xs[i] - mx) * (ys[i] - my);
+    cyy += (ys[i] - my) * (ys[i] - my);
+  }
+  r.b = cxy / cxx;
+  const double a = my - r.b * mx;
+  double ssres = 0;
+  for (int i = 0; i < r.n; ++i) ssres += std::pow(ys[i] - (a + r.b * xs[i]), 2);
+  r.r2 = 1 - ssres / cyy;
+  r.se = std::sqrt(ssres / (r.n - 2) / cxx);
+  r.t = std::fabs(r.b) / r.se;
+  return r;
+}
+
+TEST(AnalysisKernel, AgreesWithIndependentLeastSquares) {
+  struct Case {
+    int individuals;
+    unsigned seed;
+    double effect;
+  };
+  for (const Case c : {Case{30, 1, 0.5}, Case{500, 2, 0.1}, Case{2000, 3, -1.5},
+                       Case{1000, 4, 0.0}}) {
+    SCOPED_TRACE(c.seed);
+    std::mt19937 rng(c.seed);
+    std::uniform_real_distribution<double> u(0, 1);
+    std::normal_distribution<double> noise(0, 1);
+    std::vector<float> pAA(c.individuals), pAB(c.individuals), pBB(c.individuals),
+        x(c.individuals);
+    std::vector<double> y(c.individuals);
+    std::vector<bool> usable(c.individuals);
+    for (int i = 0; i < c.individuals; ++i) {
+      // Probabilities with three decimals, as imputed text carries them; a few unusable
+      // genotypes and missing phenotypes.
+      const double w0 = u(rng), w1 = u(rng), w2 = u(rng), s = w0 + w1 + w2;
+      pAA[i] = static_cast<float>(std::round(w0 / s * 1000) / 1000);
+      pAB[i] = static_cast<float>(std::round(w1 / s * 1000) / 1000);
+      pBB[i] = static_cast<float>(std::round(w2 / s * 1000) / 1000);
+      if (u(rng) < 0.03) pAA[i] = pAB[i] = pBB[i] = 0;
+      usable[i] = usableGenotype(pAA[i], pAB[i], pBB[i]);
+      x[i] = usable[i] ? genotypeDosage(pAB[i], pBB[i], false) : -1;
+      const double dosage = static_cast<double>(pAB[i]) + 2.0 * pBB[i];
+      y[i] = u(rng) < 0.05 ? NA : 10 + c.effect * dosage + noise(rng);
+    }
+    const Reference ref = leastSquares(y, pAB, pBB, usable);
+    const TraitSums s = accumulateTrait(y.data(), x.data(), pAA.data(), pAB.data(), pBB.data(),
+                                        c.individuals, NA, nullptr, nullptr, nullptr);
+    ASSERT_EQ(s.n, ref.n);
+    const LineFit fit = fitLine(s);
+    const double r2 = rSquared(y.data(), x.data(), c.individuals, NA, fit, s);
+    const double t = tStatistic(r2, s.n);
+    const double se = std::fabs(fit.b) / t;
+    // Float dosages carry about 7 significant digits.
+    const double tol = 1e-5;
+    EXPECT_NEAR(fit.b, ref.b, tol * (1 + std::fabs(ref.b)));
+    EXPECT_NEAR(r2, ref.r2, tol * (1 + ref.r2));
+    EXPECT_NEAR(t, ref.t, tol * (1 + ref.t));
+    EXPECT_NEAR(se, ref.se, tol * ref.se);
+  }
+}
+
+TEST(AnalysisKernel, AccumulatesAndPacksOnlyUsedIndividuals) {
+  const std::vector<double> y = {1, NA, 3, 4, 5};
+  const std::vector<float> x = {0, 1, -1, 2, 1};
+  const std::vector<float> aa = {1, 0, 0, 0, 0.25f}, ab = {0, 1, 0, 0, 0.5f},
+                           bb = {0, 0, 0, 1, 0.25f};
+  std::vector<float> pa(5, 9), pb(5, 9), pc(5, 9);
+  const TraitSums s =
+      accumulateTrait(y.data(), x.data(), aa.data(), ab.data(), bb.data(), 5, NA, pa.data(),
+                      pb.data(), pc.data());
+  EXPECT_EQ(s.n, 3);
+  EXPECT_EQ(s.errors, 1);  // individual 2: phenotype present, genotype unusable
+  EXPECT_EQ(s.aa, 1.25f);
+  EXPECT_EQ(s.ab, 0.5f);
+  EXPECT_EQ(s.bb, 1.25f);
+  EXPECT_EQ(s.sx, 3);
+  EXPECT_EQ(s.sy, 10);
+  EXPECT_EQ(s.sxy, 13);
+  EXPECT_EQ(s.sxx, 5);
+  EXPECT_EQ(pa, (std::vector<float>{1, 0, 0.25f, 9, 9}));
+  EXPECT_EQ(pb, (std::vector<float>{0, 0, 0.5f, 9, 9}));
+  EXPECT_EQ(pc, (std::vector<float>{0, 1, 0.25f, 9, 9}));
+}
+
+// Equal dosages leave n*Sxx - Sx*Sx at rounding level, not always 0: the slope must still be
+// 0 and the intercept the mean, as for Sx = 0.
+TEST(AnalysisKernel, EqualDosagesGiveNoSlope) {
+  int roundingSeen = 0;
+  for (const float dosage : {0.1f, 0.3f, 0.7f, 1.0f, 1.3f, 1.9f, 2.0f, 1.0000001f}) {
+    for (const int n : {2, 3, 7, 1000, 99999}) {
+      SCOPED_TRACE(testing::Message() << dosage << " x " << n);
+      std::vector<float> x(n, dosage), zero(n, 0);
+      std::vector<double> y(n);
+      for (int i = 0; i < n; ++i) y[i] = i % 5;
+      const TraitSums s = accumulateTrait(y.data(), x.data(), zero.data(), zero.data(),
+                                          zero.data(), n, NA, nullptr, nullptr, nullptr);
+      if (s.n * s.sxx - s.sx * s.sx != 0) ++roundingSeen;
+      const LineFit fit = fitLine(s);
+      EXPECT_EQ(fit.b, 0);
+      EXPECT_EQ(fit.a, s.sy / n);
+      EXPECT_EQ(rSquared(y.data(), x.data(), n, NA, fit, s), 0);
+    }
+  }
+  EXPECT_GT(roundingSeen, 0) << "no case exercised a rounded denominator";
+}
+
+// One individual off the common dosage is real variance as long as it stands well above the
+// rounding of the sums (which grows like n DBL_EPSILON).
+TEST(AnalysisKernel, SmallGenuineDosageVarianceKeepsItsSlope) {
+  struct Case {
+    int n;
+    float off;
+  };
+  for (const Case c : {Case{10, 1.001f}, Case{1000, 1.001f}, Case{100000, 1.01f}}) {
+    std::vector<float> x(c.n, 1.0f), zero(c.n, 0);
+    std::vector<double> y(c.n, 1.0);
+    x[0] = c.off;
+    y[0] = 2.0;
+    const TraitSums s = accumulateTrait(y.data(), x.data(), zero.data(), zero.data(),
+                                        zero.data(), c.n, NA, nullptr, nullptr, nullptr);
+    const double expected = 1.0 / (static_cast<double>(c.off) - 1.0);
+    EXPECT_NEAR(fitLine(s).b, expected, 1e-4 * expected) << c.n;
+  }
+}
+
+TEST(AnalysisKernel, TStatisticEdges) {
+  EXPECT_EQ(tStatistic(1.0, 10), 0);  // perfect fit
+  EXPECT_EQ(tStatistic(NAN, 10), 0);
+  EXPECT_EQ(tStatistic(0.5, 2), 0);  // no degrees of freedom
+  EXPECT_EQ(tStatistic(0.0, 10), 0);
+  EXPECT_DOUBLE_EQ(tStatistic(0.5, 6), std::sqrt(0.5) * std::sqrt(4 / 0.5));
+}
+
+TEST(GenotypeArithmetic, UsableDosageAndMinorAlleleCount) {
+  const float justBelow = 1.0099999904632568f;  // the float nearest 1.01
+  const float justAbove = std::nextafter(justBelow, 2.0f);
+  struct Case {
+    float aa, ab, bb;
+    bool usable;
+    float dosage, hzygDosage;
+  };
+  for (const Case c : {Case{1, 0, 0, true, 0, 0}, Case{0, 1, 0, true, 1, 1},
+                       Case{0, 0, 1, true, 2, 0}, Case{0, 0, 0, false, 0, 0},
+                       Case{0.5f, 0.5f, 0.005f, true, 0.51f, 0.5f}, Case{1.5f, 0, 0, false, 0, 0},
+                       Case{justBelow, 0, 0, true, 0, 0}, Case{justAbove, 0, 0, false, 0, 0},
+                       Case{NAN, 0, 0, false, 0, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.aa << " " << c.ab << " " << c.bb);
+    EXPECT_EQ(usableGenotype(c.aa, c.ab, c.bb), c.usable);
+    if (!c.usable) continue;
+    EXPECT_EQ(genotypeDosage(c.ab, c.bb, false), c.dosage);
+    EXPECT_EQ(genotypeDosage(c.ab, c.bb, true), c.hzygDosage);
+  }
+  EXPECT_EQ(minorAlleleCount(3, 1, 1), 3);  // AB + 2 BB
+  EXPECT_EQ(minorAlleleCount(1, 1, 3), 3);  // AB + 2 AA
+  EXPECT_EQ(minorAlleleCount(2, 1, 2), 5);  // tie: AB + 2 BB
+  EXPECT_TRUE(std::isnan(minorAlleleCount(NAN, 1, 0)));
+}
+
+TEST(GenotypeArithmetic, InfoScore) {
+  struct Case {
+    const char* what;
+    std::vector<std::array<float, 3>> g;
+    bool defined;
+    float value;
+  };
+  const std::vector<Case> cases = {
+      {"all heterozygous", {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}}, true, 1},
+      {"no information", {{0.25f, 0.5f, 0.25f}, {0.25f, 0.5f, 0.25f}}, true, 0},
+      {"computed -1 is a score", {{0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}}, true, -1},
+      {"one usable genotype", {{0, 1, 0}, {0, 0, 0}}, false, 0},
+      {"none usable", {{0, 0, 0}, {2, 0, 0}}, false, 0},
+      {"all dosage 0", {{1, 0, 0}, {1, 0, 0}}, false, 0},
+      {"all dosage 2", {{0, 0, 1}, {0, 0, 1}}, false, 0},
+      {"unusable skipped", {{1, 0, 0}, {0, 0, 1}, {0, 0, 0}, {1.5f, 0, 0}}, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<float> aa, ab, bb;
+    for (const auto& t : c.g) aa.push_back(t[0]), ab.push_back(t[1]), bb.push_back(t[2]);
+    const InfoScore s = infoScore(aa.data(), ab.data(), bb.data(), static_cast<int>(aa.size()));
+    EXPECT_EQ(s.defined, c.defined);
+    if (c.defined) {
+      EXPECT_FLOAT_EQ(s.value, c.value);
+    }
+    EXPECT_EQ(std::isnan(infoScoreValue(s)), !c.defined);
+  }
+}
+
+}  // namespace
