@@ -1,0 +1,78 @@
+#include <sys/stat.h>
+
+#include "tests/utilities/mode_case.h"
+#include "utilities/fragmentrows.h"
+
+namespace {
+
+const std::string kStart = "running fragmentRows()\n";
+const std::string kSeven = "1\n2\n3\n4\n5\n6\n7\n";
+
+std::string prepended(const std::string& base) { return "Results are in " + base + " with prepended indexes\n"; }
+std::string attn(int n) { return "Attn! Last file contains " + std::to_string(n) + " rows\n"; }
+
+TEST(FragmentRows, PieceNames) {
+  struct Case {
+    const char* base;
+    int k;
+    bool append;
+    const char* name;
+  } cases[] = {
+      {"t.out", 1, false, "1_t.out"},         {"t.out", 12, true, "t.out_12"},
+      {"dir/x.out", 1, false, "dir/1_x.out"}, {"dir/x.out", 2, true, "dir/x.out_2"},
+      {"/a/b/x", 3, false, "/a/b/3_x"},       {"a.b/x", 1, false, "a.b/1_x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pieceName(c.base, c.k, c.append), c.name) << c.base;
+}
+
+TEST(FragmentRows, Cases) {
+  const ModeCase cases[] = {
+      {"7 lines in pieces of 3", {{"t", kSeven}}, {"-file", "t", "-out", "p", "-fragmentsize", "3"}, 0,
+       kStart + prepended("p") + attn(1), {{"1_p", "1\n2\n3\n"}, {"2_p", "4\n5\n6\n"}, {"3_p", "7\n"}}},
+      {"6 lines in pieces of 3", {{"t", "1\n2\n3\n4\n5\n6\n"}}, {"-file", "t", "-out", "p", "-fragmentsize", "3"}, 0,
+       kStart + prepended("p"), {{"1_p", "1\n2\n3\n"}, {"2_p", "4\n5\n6\n"}, {"3_p", std::nullopt}}},
+      {"empty input", {{"t", ""}}, {"-file", "t", "-out", "p", "-fragmentsize", "3"}, 0, kStart + prepended("p") + attn(0),
+       {{"1_p", ""}, {"2_p", std::nullopt}}},
+      {"size 0", {{"t", "a\nb\n"}}, {"-file", "t", "-out", "p", "-fragmentsize", "0"}, 0, kStart + prepended("p"),
+       {{"1_p", "a\n"}, {"2_p", "b\n"}}},
+      {"size -5", {{"t", "a\nb\n"}}, {"-file", "t", "-out", "p", "-fragmentsize", "-5"}, 0, kStart + prepended("p"),
+       {{"1_p", "a\n"}, {"2_p", "b\n"}}},
+      {"size a word", {{"t", "a\nb\n"}}, {"-file", "t", "-out", "p", "-fragmentsize", "many"}, 0, kStart + prepended("p"),
+       {{"1_p", "a\n"}, {"2_p", "b\n"}}},
+      {"append style", {{"t", "a\nb\nc\n"}}, {"-file", "t", "-out", "p", "-fragmentsize", "2", "-style", "append"}, 0,
+       kStart + "Results are in p with appended indexes\n" + attn(1), {{"p_1", "a\nb\n"}, {"p_2", "c\n"}}},
+      {"Append is not append", {{"t", "a\n"}}, {"-file", "t", "-out", "p", "-style", "Append"}, 0, kStart + prepended("p"),
+       {{"1_p", "a\n"}, {"p_1", std::nullopt}}},
+      {"prepend", {{"t", "a\n"}}, {"-file", "t", "-out", "p", "-style", "prepend"}, 0, kStart + prepended("p"),
+       {{"1_p", "a\n"}}},
+      {"empty lines dropped, line ends made single", {{"t", "\na\r\n\n\nb\n\nc"}},
+       {"-file", "t", "-out", "p", "-fragmentsize", "2"}, 0, kStart + prepended("p") + attn(1),
+       {{"1_p", "a\nb\n"}, {"2_p", "c\n"}}},
+      {"default base name", {{"data.txt", "a\nb\n"}}, {"-file", "data.txt"}, 0,
+       "output name = input name + '.out'\n" + kStart + prepended("data.txt.out"),
+       {{"1_data.txt.out", "a\n"}, {"2_data.txt.out", "b\n"}}},
+      {"-file absent", {}, {"-out", "p"}, 1, "You need to specify '-file'.\n\n", {{"1_p", std::nullopt}}},
+      {"input missing: piece 1 stays empty", {}, {"-file", "none", "-out", "p"}, 1, kStart, {{"1_p", ""}}},
+      // Mends: the number goes before the last path component; no piece overwrites the input.
+      {"piece 1 would be the input", {{"1_t", "a\nb\n"}}, {"-file", "1_t", "-out", "t"}, 1,
+       kStart + "Output file '1_t' is the input file '1_t'; choose another output name\n", {{"1_t", "a\nb\n"}}},
+      {"a later piece would be the input", {{"2_t", "a\nb\nc\n"}}, {"-file", "2_t", "-out", "t"}, 1,
+       kStart + "Output file '2_t' is the input file '2_t'; choose another output name\n",
+       {{"1_t", "a\n"}, {"2_t", "a\nb\nc\n"}}},
+  };
+  for (const ModeCase& c : cases) runModeCase("fragmentrows", c);
+}
+
+TEST(FragmentRows, PiecesStayInTheBaseDirectory) {
+  e2e::TempDir dir;
+  mkdir(dir.file("out").c_str(), 0755);
+  e2e::writeFile(dir.file("t"), "a\nb\n");
+  const std::vector<std::string> words = {"-M", "fragmentrows", "-file", "t", "-out", "out/t.out"};
+  const e2e::RunResult r = e2e::run(words, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(e2e::maskTimes(r.out), e2e::preamble(words) + kStart + prepended("out/t.out") + e2e::epilogue());
+  EXPECT_EQ(e2e::readFile(dir.file("out/1_t.out")), "a\n");
+  EXPECT_EQ(e2e::readFile(dir.file("out/2_t.out")), "b\n");
+}
+
+}  // namespace
