@@ -1,3 +1,221 @@
+#include <zlib.h>
+
+#include <QByteArray>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/files.h"
+#include "app/globals.h"
+#include "scan/bgenpass.h"
+#include "scan/genotext.h"
+#include "scan/phenotype.h"
 #include "scan/scan.h"
 
-void getData() {}
+namespace {
+
+enum class Kind { Gzip, Bgen, Plain };
+
+char* readBuffer = nullptr;  // the genotype read buffer, buffersize bytes
+
+// The first line of a plain genotype file as text (line end removed; empty for an empty
+// file). Ends the run when the file cannot be opened or read.
+QString plainFirstLine(const QByteArray& name) {
+  FILE* f = fopen(name.constData(), "r");
+  if (!f) exit(1);
+  QString line;
+  {
+    LineReader reader(f);
+    if (reader.next()) line = QString::fromLocal8Bit(reader.text(), static_cast<int>(reader.size()));
+    if (reader.failed()) {
+      printf("Error reading genotype file %s\n", name.constData());
+      exit(1);
+    }
+  }
+  fclose(f);
+  return line;
+}
+
+// The first line of a gzip genotype file, from one read of at most 99999999 bytes.
+QString gzipFirstLine(const QByteArray& name) {
+  const int kBlock = 100000000;
+  char* block = static_cast<char*>(malloc(kBlock));
+  if (!block) {
+    fputs("GZip test error", stderr);
+    exit(1);
+  }
+  gzFile gz = gzopen(name.constData(), "rb");
+  if (!gz) {
+    printf("Error when opening gzip file\n");
+    exit(1);
+  }
+  QString line;
+  if (gzgets(gz, block, kBlock)) {
+    size_t n = strcspn(block, "\n");
+    if (n > 0 && block[n - 1] == '\r') --n;  // as for plain text, CR LF is a line end
+    line = QString::fromLatin1(block, static_cast<int>(n));
+  }
+  gzclose(gz);
+  free(block);
+  return line;
+}
+
+void* allocate(size_t bytes, const char* message) {
+  void* block = malloc(bytes);
+  if (!block) {
+    fputs(message, stderr);
+    exit(1);
+  }
+  return block;
+}
+
+float* allocateFloats(int n, const char* message) {
+  return static_cast<float*>(allocate(static_cast<size_t>(n) * sizeof(float), message));
+}
+
+// Ends the run before anything is written when an output is one of the inputs.
+void refuseOverwrite(const QString& output) {
+  for (const QString* input : {&Phenoname, &Genoname}) {
+    if (sameFile(output, *input)) {
+      printf("Output file %s is the same file as input file %s\n", output.toLocal8Bit().constData(),
+             input->toLocal8Bit().constData());
+      exit(1);
+    }
+  }
+}
+
+FILE* openResult(const QString& name) {
+  FILE* f = fopen(name.toLocal8Bit().constData(), "w");
+  if (!f) exit(1);
+  return f;
+}
+
+void closeResult(FILE*& f, const QString& name) {
+  const bool failed = ferror(f) != 0;
+  if (fclose(f) != 0 || failed) {
+    printf("Error writing %s\n", name.toLocal8Bit().constData());
+    exit(1);
+  }
+  f = nullptr;
+}
+
+}  // namespace
+
+void getData() {
+  const QByteArray genoName = Genoname.toLocal8Bit();
+  const QByteArray phenoName = Phenoname.toLocal8Bit();
+  const Kind kind = Genoname.endsWith(".gz")     ? Kind::Gzip
+                    : Genoname.endsWith(".bgen") ? Kind::Bgen
+                                                 : Kind::Plain;
+
+  // Values per marker, from the first genotype line or the BGEN header.
+  FieldCount first;
+  if (kind == Kind::Bgen) {
+    bgenFirstPass();
+  } else {
+    first = countFields(kind == Kind::Gzip ? gzipFirstLine(genoName) : plainFirstLine(genoName), Delim);
+    genolength = first.parts - 5;
+  }
+
+  {
+    FILE* f = fopen(phenoName.constData(), "r");
+    if (!f) exit(1);
+    PhenotypeCount count;
+    if (!countPhenotypes(f, Delim, &count)) {
+      printf("Error reading phenotype file %s\n", phenoName.constData());
+      exit(1);
+    }
+    fclose(f);
+    phenorows = count.traits;
+    phenolength = count.individuals;
+  }
+
+  // Surplus fields after the last whole triple are tolerated only when empty (trailing
+  // blanks); real extra columns would shift every value.
+  const int surplus = genolength > 0 ? genolength % 3 : 0;
+  if (genolength / 3 != phenolength || (kind != Kind::Bgen && surplus > first.emptyAtEnd)) {
+    printf("Phenotype and genotype files contain different number of individuals\n");
+    exit(1);
+  }
+  if (genolength <= 2) {
+    printf("No genotypes\n");
+    exit(1);
+  }
+  if (kind != Kind::Bgen) genolength = 3 * phenolength;
+
+  printf("Data for %i individuals\n", phenolength);
+  printf("%" PRId64 " MB of read buffer allocated\n", buffersize / 1000000);
+
+  readBuffer = static_cast<char*>(allocate(static_cast<size_t>(buffersize), "Memory error1"));
+  individual = allocateFloats(phenolength, "Memory error2");
+  countAA = allocateFloats(phenolength, "Memory error2a");
+  countAB = allocateFloats(phenolength, "Memory error2b");
+  countBB = allocateFloats(phenolength, "Memory error2c");
+  if (info2) {
+    countAA2 = allocateFloats(phenolength, "Memory error3a");
+    countAB2 = allocateFloats(phenolength, "Memory error3b");
+    countBB2 = allocateFloats(phenolength, "Memory error3c");
+  }
+  gdata = allocateFloats(genolength, "Memory error3");
+  phenoMat = static_cast<double**>(allocate(static_cast<size_t>(phenorows) * sizeof(double*), ""));
+  for (int j = 0; j < phenorows; ++j)
+    phenoMat[j] = static_cast<double*>(allocate(static_cast<size_t>(phenolength) * sizeof(double), ""));
+  phenoNames = static_cast<char**>(allocate(static_cast<size_t>(phenorows) * sizeof(char*), ""));
+  for (int j = 0; j < phenorows; ++j) phenoNames[j] = static_cast<char*>(allocate(100, ""));
+
+  printf("Phenotypes from %s\n", phenoName.constData());
+  {
+    FILE* f = fopen(phenoName.constData(), "r");
+    if (!f) exit(1);
+    std::string error;
+    if (!readPhenotypes(f, phenorows, phenolength, Missing.toLocal8Bit(), na_value, phenoNames,
+                        phenoMat, &error)) {
+      printf("Error in phenotype file %s, %s\n", phenoName.constData(), error.c_str());
+      exit(1);
+    }
+    fclose(f);
+  }
+
+  printf("Genotypes from %s%s\n", genoName.constData(), kind == Kind::Gzip ? " (unzip)" : "");
+
+  refuseOverwrite(Outname);
+  if (summary) refuseOverwrite(Statsname);
+  sF = openResult(Outname);
+  printf("Main output is %s\n", Outname.toLocal8Bit().constData());
+  if (summary) {
+    sF2 = openResult(Statsname);
+    printf("Summary file is %s\n", Statsname.toLocal8Bit().constData());
+  }
+
+  initializeAnalysis();
+
+  if (kind == Kind::Bgen)
+    bgenMainPass();
+  else
+    genotypeTextPass(readBuffer, kind == Kind::Gzip);
+
+  for (QList<double>* table : {&p10, &p20, &p40, &p65, &p100, &p150, &p250, &p500, &p1000, &p5000,
+                               &p10000, &p50000, &t10, &t20, &t40, &t65, &t100, &t150, &t250,
+                               &t500, &t1000, &t5000, &t10000, &t50000})
+    table->clear();
+
+  closeResult(sF, Outname);
+  if (summary) closeResult(sF2, Statsname);
+
+  free(readBuffer);
+  readBuffer = nullptr;
+  for (float** block : {&individual, &gdata, &countAA, &countAB, &countBB, &countAA2, &countAB2, &countBB2}) {
+    free(*block);
+    *block = nullptr;
+  }
+  for (int j = 0; j < phenorows; ++j) {
+    free(phenoMat[j]);
+    free(phenoNames[j]);
+  }
+  free(phenoMat);
+  free(phenoNames);
+  phenoMat = nullptr;
+  phenoNames = nullptr;
+}

@@ -1,0 +1,126 @@
+#include "scan/phenotype.h"
+
+#include <QStringList>
+#include <cstdlib>
+#include <cstring>
+
+FieldCount countFields(const QString& line, const QString& delim) {
+  FieldCount count;
+  if (delim.isEmpty()) {
+    // Qt's own rule for an empty separator.
+    const QStringList parts = line.split(delim);
+    count.parts = parts.size();
+    for (int i = parts.size() - 1; i >= 0 && count.emptyAtEnd < 2 && parts[i].isEmpty(); --i)
+      ++count.emptyAtEnd;
+    return count;
+  }
+  // Part boundaries, non-overlapping, left to right; remember the last two part starts.
+  int start = 0, previousStart = -1, previousEnd = -1;
+  count.parts = 1;
+  for (int at = line.indexOf(delim); at >= 0; at = line.indexOf(delim, start)) {
+    previousStart = start;
+    previousEnd = at;
+    start = at + delim.size();
+    ++count.parts;
+  }
+  if (start == line.size()) {
+    ++count.emptyAtEnd;
+    if (previousStart >= 0 && previousStart == previousEnd) ++count.emptyAtEnd;
+  }
+  return count;
+}
+
+LineReader::~LineReader() { free(buf_); }
+
+bool LineReader::next() {
+  const ssize_t n = getline(&buf_, &capacity_, f_);
+  if (n < 0) return false;
+  size_ = static_cast<size_t>(n);
+  if (size_ > 0 && buf_[size_ - 1] == '\n') --size_;
+  if (size_ > 0 && buf_[size_ - 1] == '\r') --size_;
+  buf_[size_] = '\0';
+  ++number_;
+  return true;
+}
+
+bool countPhenotypes(FILE* f, const QString& delim, PhenotypeCount* count) {
+  LineReader lines(f);
+  *count = PhenotypeCount();
+  while (lines.next()) {
+    if (lines.size() == 0) continue;
+    if (count->traits == 0)
+      count->individuals = countFields(QString::fromLocal8Bit(lines.text(), static_cast<int>(lines.size())), delim).parts - 1;
+    ++count->traits;
+  }
+  return !lines.failed();
+}
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The next white-space separated word of a line, zero-terminated in place; null at the end.
+char* nextWord(char*& p) {
+  while (isBlank(*p)) ++p;
+  if (!*p) return nullptr;
+  char* word = p;
+  while (*p && !isBlank(*p)) ++p;
+  if (*p) *p++ = '\0';
+  return word;
+}
+
+}  // namespace
+
+bool readPhenotypes(FILE* f, int traits, int individuals, const QByteArray& missing,
+                    double missingValue, char** names, double** values, std::string* error) {
+  LineReader lines(f);
+  char text[300];
+  for (int j = 0; j < traits; ++j) {
+    do {
+      if (!lines.next()) {
+        snprintf(text, sizeof text, "the file %s before trait %d",
+                 lines.failed() ? "cannot be read" : "ends", j + 1);
+        *error = text;
+        return false;
+      }
+    } while (lines.size() == 0);
+    const std::string where = "line " + std::to_string(lines.number()) + ": trait ";
+    char* p = const_cast<char*>(lines.text());
+    const char* name = nextWord(p);
+    if (!name) name = "";
+    const size_t length = strlen(name);
+    if (length >= 100) {
+      char* longer = static_cast<char*>(realloc(names[j], length + 1));
+      if (!longer) {
+        *error = "out of memory for trait names";
+        return false;
+      }
+      names[j] = longer;
+    }
+    memcpy(names[j], name, length + 1);
+
+    for (int i = 0; i < individuals; ++i) {
+      const char* word = nextWord(p);
+      if (!word) {
+        *error = where + names[j] + " has no value for individual " + std::to_string(i + 1);
+        return false;
+      }
+      if (!missing.isEmpty() && missing == word) {
+        values[j][i] = missingValue;
+        continue;
+      }
+      char* end = nullptr;
+      values[j][i] = strtod(word, &end);
+      if (end == word || *end != '\0') {
+        *error = where + names[j] + ", individual " + std::to_string(i + 1) + ": '" + word +
+                 "' is not a number";
+        return false;
+      }
+    }
+    if (nextWord(p)) {
+      *error = where + names[j] + " has more than " + std::to_string(individuals) + " values";
+      return false;
+    }
+  }
+  return true;
+}

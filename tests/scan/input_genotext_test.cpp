@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "scan/genotext.h"
+
+namespace {
+
+TEST(CtextToFloat, FixedFormatValues) {
+  struct Case {
+    const char* text;
+    float value;
+  } cases[] = {
+      {"1", 1.0f},       {"0", 0.0f},          {"0.5", 0.5f},   {"1.000", 1.0f},
+      {"0.1234", 0.123f}, {"0.999", 0.99899995f}, {".5", 0.0f},  {"2", 0.0f},
+      {"1.5", 1.5f},     {"-0.5", 0.05f},      {"0,9", 0.9f},   {"1e-5", 1.05f},
+      {"0.333", 0.333f}, {"0.25", 0.25f},      {"", 0.0f},
+  };
+  for (const Case& c : cases) {
+    char text[10] = {};
+    memcpy(text, c.text, strlen(c.text));
+    const float v = ctextToFloat(text, static_cast<int>(strlen(c.text)) - 1);
+    EXPECT_EQ(v, c.value) << c.text;
+  }
+}
+
+TEST(CtextToFloat, SumsAreRoundedToSinglePrecisionStepByStep) {
+  const char text[10] = "0.999";
+  // One step below the float nearest to 0.999.
+  EXPECT_EQ(ctextToFloat(text, 4), std::nextafter(0.999f, 0.0f));
+  EXPECT_EQ(ctextToFloat(text, 4), 0.99899995f);
+}
+
+// What the parser hands over for one marker.
+struct Marker {
+  std::string chrom, rsnumber, position, alleleA, alleleB;
+  std::vector<float> values;
+  bool operator==(const Marker& o) const {
+    return chrom == o.chrom && rsnumber == o.rsnumber && position == o.position &&
+           alleleA == o.alleleA && alleleB == o.alleleB && values == o.values;
+  }
+};
+
+struct Parse {
+  std::vector<Marker> markers;
+  bool ok = true;
+  std::string error;
+};
+
+// Record widths as small as the real ones matter for the limits tests.
+struct Harness {
+  char chrom[10] = {}, rsnumber[500] = {}, rsposition[20] = {}, alleleA[1000] = {}, alleleB[1000] = {};
+  std::vector<float> values;
+  Parse result;
+
+  static void onMarker(void* self) {
+    Harness& h = *static_cast<Harness*>(self);
+    h.result.markers.push_back({h.chrom, h.rsnumber, h.rsposition, h.alleleA, h.alleleB, h.values});
+  }
+
+  // Feeds text in pieces of `piece` bytes (0: all at once), then ends the data.
+  Parse run(const std::string& text, int nvalues, size_t piece = 0) {
+    values.assign(static_cast<size_t>(nvalues), -7.0f);
+    const TextField fields[5] = {{chrom, sizeof chrom, "chromosome"},
+                                 {rsnumber, sizeof rsnumber, "marker identifier"},
+                                 {rsposition, sizeof rsposition, "position"},
+                                 {alleleA, sizeof alleleA, "allele A"},
+                                 {alleleB, sizeof alleleB, "allele B"}};
+    GenotypeTextParser parser(fields, values.data(), nvalues, onMarker, this);
+    if (piece == 0) piece = text.size() ? text.size() : 1;
+    for (size_t at = 0; at < text.size() && result.ok; at += piece)
+      result.ok = parser.feed(text.data() + at, std::min(piece, text.size() - at));
+    if (result.ok) result.ok = parser.finish();
+    result.error = parser.error();
+    return result;
+  }
+};
+
+Parse parse(const std::string& text, int nvalues, size_t piece = 0) {
+  Harness h;
+  return h.run(text, nvalues, piece);
+}
+
+TEST(GenotypeText, FieldsAndValuesOfEachLine) {
+  const Parse p = parse("1 rs1 100 A G 1 0 0 0 0.5 0.5\nX rs2 200 CT T 0 0.25 0.75 0.999 0 0\n", 6);
+  ASSERT_TRUE(p.ok) << p.error;
+  ASSERT_EQ(p.markers.size(), 2u);
+  EXPECT_EQ(p.markers[0], (Marker{"1", "rs1", "100", "A", "G", {1, 0, 0, 0, 0.5f, 0.5f}}));
+  EXPECT_EQ(p.markers[1], (Marker{"X", "rs2", "200", "CT", "T", {0, 0.25f, 0.75f, 0.99899995f, 0, 0}}));
+}
+
+TEST(GenotypeText, ResultDoesNotDependOnPieceSize) {
+  // Long identifiers and values so that boundaries fall inside every kind of field.
+  std::string text;
+  for (int line = 0; line < 20; ++line) {
+    text += std::to_string(line % 23) + " rs" + std::string(static_cast<size_t>(line * 7), 'x') + " " +
+            std::to_string(1000 + line) + " A GT";
+    for (int v = 0; v < 9; ++v) text += " 0." + std::to_string((line * 37 + v * 11) % 1000) + "7";
+    text += line % 3 == 0 ? " \n" : "\n";
+  }
+  text += "\n";  // an empty last line
+  const Parse whole = parse(text, 9);
+  ASSERT_TRUE(whole.ok) << whole.error;
+  ASSERT_EQ(whole.markers.size(), 20u);
+  for (size_t piece : {1, 2, 3, 5, 7, 64, 1000}) {
+    const Parse split = parse(text, 9, piece);
+    ASSERT_TRUE(split.ok) << piece << ": " << split.error;
+    EXPECT_EQ(split.markers, whole.markers) << "piece size " << piece;
+  }
+}
+
+TEST(GenotypeText, LineEndsAndBlankLines) {
+  const Marker m1{"1", "rs1", "10", "A", "C", {1, 0, 0.5f}};
+  const Marker m2{"2", "rs2", "20", "G", "T", {0, 0.25f, 0}};
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"LF", "1 rs1 10 A C 1 0 0.5\n2 rs2 20 G T 0 0.25 0\n"},
+      {"CRLF", "1 rs1 10 A C 1 0 0.5\r\n2 rs2 20 G T 0 0.25 0\r\n"},
+      {"no final line feed", "1 rs1 10 A C 1 0 0.5\n2 rs2 20 G T 0 0.25 0"},
+      {"empty lines skipped", "\n1 rs1 10 A C 1 0 0.5\n\n\n2 rs2 20 G T 0 0.25 0\n\n"},
+      {"CRLF empty lines skipped", "\r\n1 rs1 10 A C 1 0 0.5\r\n\r\n2 rs2 20 G T 0 0.25 0\r\n"},
+      {"trailing blank", "1 rs1 10 A C 1 0 0.5 \n2 rs2 20 G T 0 0.25 0 \n"},
+      {"trailing blank, CRLF", "1 rs1 10 A C 1 0 0.5 \r\n2 rs2 20 G T 0 0.25 0 \r\n"},
+  };
+  for (const Case& c : cases) {
+    const Parse p = parse(c.text, 3);
+    ASSERT_TRUE(p.ok) << c.name << ": " << p.error;
+    EXPECT_EQ(p.markers, (std::vector<Marker>{m1, m2})) << c.name;
+  }
+}
+
+TEST(GenotypeText, EmptyValueRepeatsTheFirstCharacterRule) {
+  // An empty value between two blanks reads the previous value text's first character.
+  const Parse p = parse("1 rs1 10 A C 1  0\n1 rs2 11 A C 0.5  1\n", 3);
+  ASSERT_TRUE(p.ok) << p.error;
+  ASSERT_EQ(p.markers.size(), 2u);
+  EXPECT_EQ(p.markers[0].values, (std::vector<float>{1, 1, 0}));
+  EXPECT_EQ(p.markers[1].values, (std::vector<float>{0.5f, 0, 1}));
+}
+
+TEST(GenotypeText, LongValueTextsCountOnlyTheirFirstCharacters) {
+  const Parse p = parse("1 rs1 10 A C 0.3333333333333 0.66666666666666666 0.0000000000001\n", 3);
+  ASSERT_TRUE(p.ok) << p.error;
+  ASSERT_EQ(p.markers.size(), 1u);
+  EXPECT_EQ(p.markers[0].values, (std::vector<float>{0.333f, 0.666f, 0}));
+}
+
+TEST(GenotypeText, FieldsUpToTheirLimitsAreKept) {
+  const std::string chrom(9, 'c'), rs(499, 'r'), pos(19, '9'), allele(999, 'a');
+  const Parse p = parse(chrom + " " + rs + " " + pos + " " + allele + " " + allele + " 1 0 0\n", 3);
+  ASSERT_TRUE(p.ok) << p.error;
+  ASSERT_EQ(p.markers.size(), 1u);
+  EXPECT_EQ(p.markers[0], (Marker{chrom, rs, pos, allele, allele, {1, 0, 0}}));
+}
+
+TEST(GenotypeText, RefusedLinesNameTheLineAndTheReason) {
+  const std::string good = "1 rs1 10 A C 1 0 0\n";
+  struct Case {
+    std::string text;
+    size_t markersBefore;
+    const char* error;
+  } cases[] = {
+      {good + "1 rs2 11 A C 1 0\n", 1, "line 2: 2 genotype values, expected 3"},
+      {good + good + "1 rs2 11 A C 1 0 0 1\n", 2, "line 3: 4 genotype values, expected 3"},
+      {good + "1 rs2 11 A C 1 0 \n", 1, "line 2: 2 genotype values, expected 3"},
+      {good + "1 rs2 11 A C 1 0 0  \n", 1, "line 2: 4 genotype values, expected 3"},
+      {good + "1 rs2 11 A C\n", 1, "line 2: 0 genotype values, expected 3"},
+      {good + "1 rs2 11\n", 1, "line 2: 0 genotype values, expected 3"},
+      {good + "1\trs2\t11\tA\tC\t1\t0\t0\n", 1, "line 2: chromosome longer than 9 characters"},
+      {std::string(10, 'c') + " rs1 10 A C 1 0 0\n", 0, "line 1: chromosome longer than 9 characters"},
+      {"1 " + std::string(500, 'r') + " 10 A C 1 0 0\n", 0,
+       "line 1: marker identifier longer than 499 characters"},
+      {"1 rs1 " + std::string(20, '1') + " A C 1 0 0\n", 0, "line 1: position longer than 19 characters"},
+      {"1 rs1 10 " + std::string(1000, 'A') + " C 1 0 0\n", 0, "line 1: allele A longer than 999 characters"},
+      {"1 rs1 10 A " + std::string(1000, 'C') + "\n", 0, "line 1: allele B longer than 999 characters"},
+      {good + "1 rs2 11 A C 1 0", 1, "line 2: 2 genotype values, expected 3"},
+  };
+  for (const Case& c : cases) {
+    for (size_t piece : {0, 1, 4}) {
+      const Parse p = parse(c.text, 3, piece);
+      EXPECT_FALSE(p.ok) << c.error;
+      EXPECT_EQ(p.error, c.error);
+      EXPECT_EQ(p.markers.size(), c.markersBefore) << c.error;
+    }
+  }
+}
+
+TEST(GenotypeText, NothingIsReadAfterARefusedLine) {
+  Harness h;
+  float values[3];
+  const TextField fields[5] = {{h.chrom, 10, "chromosome"}, {h.rsnumber, 500, "marker identifier"},
+                               {h.rsposition, 20, "position"}, {h.alleleA, 1000, "allele A"},
+                               {h.alleleB, 1000, "allele B"}};
+  int markers = 0;
+  GenotypeTextParser parser(fields, values, 3, [](void* n) { ++*static_cast<int*>(n); }, &markers);
+  EXPECT_FALSE(parser.feed("1 rs1 10 A C 1\n", 15));
+  EXPECT_FALSE(parser.feed("1 rs1 10 A C 1 0 0\n", 19));
+  EXPECT_FALSE(parser.finish());
+  EXPECT_EQ(markers, 0);
+  EXPECT_EQ(parser.line(), 1);
+}
+
+}  // namespace
