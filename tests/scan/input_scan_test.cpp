@@ -1,0 +1,334 @@
+// End-to-end runs of the scan's input side: settings block, loading, checks and their messages.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/e2e.h"
+
+namespace {
+
+using e2e::epilogue;
+using e2e::maskTimes;
+using e2e::preamble;
+using Words = std::vector<std::string>;
+
+const char* const kPheno = "t1 1.5 2 NA\nt2 3 4 5\n";
+const char* const kGeno = "1 rs1 100 A G 1 0 0 0 1 0 0 0 1\n1 rs2 200 C T 0.5 0.5 0 0 1 0 0.999 0 0\n";
+const std::string kDefaultBlock =
+    "Info score not computed\nInfo2 score not computed\nMain statistic = P\n"
+    "Slope limit = 0.000e+00\nStat limit = 1.000e+00\nSE limit = 1.000e+12\nMAC limit = 0.000e+00\n";
+
+Words scan(const Words& extra) {
+  Words words = {"-M", "gwas"};
+  words.insert(words.end(), extra.begin(), extra.end());
+  return words;
+}
+
+// The console lines of getData for the standard fixture up to the main output line.
+std::string loadLines(const std::string& geno, const std::string& out = "p.txt.out", int mb = 100) {
+  return "Data for 3 individuals\n" + std::to_string(mb) + " MB of read buffer allocated\n" +
+         "Phenotypes from p.txt\nGenotypes from " + geno +
+         (geno.size() > 3 && geno.compare(geno.size() - 3, 3, ".gz") == 0 ? " (unzip)" : "") +
+         "\nMain output is " + out + "\n";
+}
+
+class ScanInput : public ::testing::Test {
+ protected:
+  e2e::TempDir dir;
+  void write(const std::string& name, const std::string& text) { e2e::writeFile(dir.file(name), text); }
+  e2e::RunResult run(const Words& words) { return e2e::run(words, dir.path()); }
+  // Runs and checks status and the whole masked console output.
+  void expectRun(const Words& words, int status, const std::string& afterPreamble,
+                 const std::string& err = "") {
+    const e2e::RunResult r = run(words);
+    EXPECT_EQ(r.status, status);
+    EXPECT_EQ(maskTimes(r.out), preamble(words) + afterPreamble);
+    EXPECT_EQ(r.err, err);
+  }
+};
+
+TEST_F(ScanInput, SettingsBlockForOptionSets) {
+  struct Case {
+    Words options;
+    std::string block;
+  } cases[] = {
+      {{}, kDefaultBlock},
+      {{"-statistic", "r2"},
+       "Info score not computed\nInfo2 score not computed\nMain statistic = R2, SE not calculated\n"
+       "Slope limit = 0.000e+00\nStat limit = 0.000e+00\nMAC limit = 0.000e+00\n"},
+      {{"-statistic", "t"},
+       "Info score not computed\nInfo2 score not computed\nMain statistic = T\n"
+       "Slope limit = 0.000e+00\nStat limit = 0.000e+00\nSE limit = 1.000e+12\nMAC limit = 0.000e+00\n"},
+      {{"-statlimit", "0.05"},
+       "Info score not computed\nInfo2 score not computed\nMain statistic = P\n"
+       "Slope limit = 0.000e+00\nStat limit = 5.000e-02\nSE limit = 1.000e+12\nMAC limit = 0.000e+00\n"},
+      {{"-statlimit", "3", "-statistic", "t"},
+       "Info score not computed\nInfo2 score not computed\nMain statistic = T\n"
+       "Slope limit = 0.000e+00\nStat limit = 3.000e+00\nSE limit = 1.000e+12\nMAC limit = 0.000e+00\n"},
+      {{"-statistic", "R2"}, kDefaultBlock},
+      {{"-statistic", "x", "-info", "YES", "-summary", "Yes"}, kDefaultBlock},
+      {{"-slope", "-0.5", "-selimit", "abc", "-maclimit", "-3"},
+       "Info score not computed\nInfo2 score not computed\nMain statistic = P\n"
+       "Slope limit = 0.000e+00\nStat limit = 1.000e+00\nSE limit = 0.000e+00\nMAC limit = -3.000e+00\n"},
+      {{"-slope", "abc"}, kDefaultBlock},
+      {{"-slope", "0.1", "-slope", "0.2"},
+       "Info score not computed\nInfo2 score not computed\nMain statistic = P\n"
+       "Slope limit = 1.000e-01\nStat limit = 1.000e+00\nSE limit = 1.000e+12\nMAC limit = 0.000e+00\n"},
+      {{"-hzyg-effects", "yes", "-info", "yes", "-info2", "yes"},
+       "\nAttn - heterozygous mode used! A.D.is calculated as A.D. = P(AB), not A.D. = P(AB) + 2P(BB)\n"
+       "Info score computed based on all genotypes, errors excluded\n"
+       "Info2 score computed based on genotypes that have corresponding phenotypes\n"
+       "Main statistic = P\nSlope limit = 0.000e+00\nStat limit = 1.000e+00\nSE limit = 1.000e+12\n"
+       "MAC limit = 0.000e+00\n"},
+      {{"-statsonly", "yes", "-summary", "yes"},
+       "Info score not computed\nInfo2 score not computed\nAttn: Only genotype statistics are computed!\n"
+       "Main statistic = P\nSlope limit = 0.000e+00\nStat limit = 1.000e+00\nSE limit = 1.000e+12\n"
+       "MAC limit = 0.000e+00\n"},
+      {{"-show-progress", "1e3", "-buffer", "50MB", "-delim", "TAB", "-missing", "none"}, kDefaultBlock},
+  };
+  for (const Case& c : cases) {
+    // The genotype file does not exist: the run ends right after the block, silently.
+    Words words = scan({"-pfile", "p.txt", "-gfile", "absent.txt"});
+    words.insert(words.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(words.size() > 6 ? words[6] : "defaults");
+    expectRun(words, 1, c.block);
+  }
+}
+
+TEST_F(ScanInput, RequiredOptions) {
+  const std::string pfile = "You need to specify '-pfile'.\n\n", gfile = "You need to specify '-gfile'.\n\n";
+  struct Case {
+    Words options;
+    const std::string& message;
+  } cases[] = {
+      {{}, pfile},
+      {{"-gfile", "g.txt"}, pfile},
+      {{"-gfile", "g.txt", "-pfile"}, pfile},
+      {{"-pfile", "p.txt"}, gfile},
+      {{"-pfile", "p.txt", "-gfile"}, gfile},
+  };
+  for (const Case& c : cases) expectRun(scan(c.options), 1, c.message);
+}
+
+TEST_F(ScanInput, ConsoleLinesOfACompleteRun) {
+  write("p.txt", kPheno);
+  write("g.txt", kGeno);
+  e2e::writeGzip(dir.file("g.txt.gz"), kGeno);
+  e2e::writeGzip(dir.file("g.bgen.gz"), kGeno);
+  write("g.BGEN", kGeno);
+  write("g.GZ", kGeno);
+  write("plain.gz", kGeno);  // zlib reads uncompressed data unchanged
+  for (const char* geno : {"g.txt", "g.txt.gz", "g.bgen.gz", "g.BGEN", "g.GZ", "plain.gz"}) {
+    SCOPED_TRACE(geno);
+    const Words words = scan({"-pfile", "p.txt", "-gfile", geno});
+    expectRun(words, 0, kDefaultBlock + loadLines(geno) + epilogue());
+    EXPECT_TRUE(e2e::fileExists(dir.file("p.txt.out")));
+  }
+}
+
+TEST_F(ScanInput, OutputNamesAndSummaryFile) {
+  write("p.txt", kPheno);
+  write("g.txt", kGeno);
+  expectRun(scan({"-pfile", "p.txt", "-gfile", "g.txt", "-summary", "yes"}), 0,
+            kDefaultBlock + loadLines("g.txt") + "Summary file is p.txt.out.stats\n" + epilogue());
+  EXPECT_TRUE(e2e::fileExists(dir.file("p.txt.out.stats")));
+  expectRun(scan({"-pfile", "p.txt", "-gfile", "g.txt", "-out", "r.tsv", "-summary", "yes"}), 0,
+            kDefaultBlock + loadLines("g.txt", "r.tsv") + "Summary file is r.tsv.stats\n" + epilogue());
+  EXPECT_TRUE(e2e::fileExists(dir.file("r.tsv.stats")));
+}
+
+TEST_F(ScanInput, ReadBufferLine) {
+  write("p.txt", kPheno);
+  write("g.txt", kGeno);
+  struct Case {
+    const char* value;
+    int mb;
+  } cases[] = {{"5", 5}, {"1", 1}, {"50", 50}, {"1.5", 100}, {"50MB", 100}, {"x", 100}};
+  for (const Case& c : cases) {
+    const Words words = scan({"-pfile", "p.txt", "-gfile", "g.txt", "-buffer", c.value});
+    expectRun(words, 0, kDefaultBlock + loadLines("g.txt", "p.txt.out", c.mb) + epilogue());
+  }
+}
+
+TEST_F(ScanInput, ReadBufferBelowOneMegabyteIsRefused) {
+  write("p.txt", kPheno);
+  write("g.txt", kGeno);
+  for (const char* value : {"0", "-1", "-3000"}) {
+    const Words words = scan({"-pfile", "p.txt", "-gfile", "g.txt", "-buffer", value});
+    expectRun(words, 1,
+              "Info score not computed\nInfo2 score not computed\n"
+              "The read buffer size '-buffer' must be at least 1 (MB), not " + std::string(value) + "\n");
+  }
+}
+
+TEST_F(ScanInput, IndividualCountChecks) {
+  const std::string mismatch = "Phenotype and genotype files contain different number of individuals\n";
+  const std::string none = "No genotypes\n";
+  struct Case {
+    const char* name;
+    std::string pheno, geno;
+    const std::string& message;
+  } cases[] = {
+      {"fewer individuals", "t1 1 2\n", kGeno, mismatch},
+      {"more individuals", "t1 1 2 3 4\n", kGeno, mismatch},
+      {"empty genotype file", kPheno, "", mismatch},
+      {"empty first genotype line", kPheno, "\n1 rs1 100 A G 1 0 0 0 1 0 0 0 1\n", mismatch},
+      {"six leading columns", kPheno, "1 rs1 100 A G X 1 0 0 0 1 0 0 0 1\n", mismatch},
+      {"two extra values", kPheno, "1 rs1 100 A G 1 0 0 0 1 0 0 0 1 1 0\n", mismatch},
+      {"phenotype name only", "t1\n", "1 rs1 100 A G\n", none},
+      {"no trait line", "\n", "1 rs1 100 A G \n", none},
+      {"no trait line, one real extra field", "\n", "1 rs1 100 A G 1\n", mismatch},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("p.txt", c.pheno);
+    write("g.txt", c.geno);
+    expectRun(scan({"-pfile", "p.txt", "-gfile", "g.txt"}), 1, kDefaultBlock + c.message);
+  }
+}
+
+TEST_F(ScanInput, TrailingBlanksAreNoValues) {
+  write("p.txt", kPheno);
+  write("g.txt", "1 rs1 100 A G 1 0 0 0 1 0 0 0 1 \n1 rs2 200 C T 0.5 0.5 0 0 1 0 0.999 0 0 \n");
+  e2e::writeGzip(dir.file("g.gz"), "1 rs1 100 A G 1 0 0 0 1 0 0 0 1 \r\n1 rs2 200 C T 0.5 0.5 0 0 1 0 0.999 0 0\r\n");
+  for (const char* geno : {"g.txt", "g.gz"})
+    expectRun(scan({"-pfile", "p.txt", "-gfile", geno}), 0, kDefaultBlock + loadLines(geno) + epilogue());
+}
+
+TEST_F(ScanInput, RefusedGenotypeLinesEndTheRun) {
+  write("p.txt", kPheno);
+  struct Case {
+    std::string geno;
+    const char* error;
+  } cases[] = {
+      {std::string(kGeno) + "1 rs3 300 A G 1 0 0 0 1\n", "line 3: 5 genotype values, expected 9"},
+      {"1 rs1 100 A G 1 0 0 0 1 0 0 0 1\n\n1 rs3 300 A G 1 0 0 0 1 0 0 0 1 0\n",
+       "line 3: 10 genotype values, expected 9"},
+      {"1 rs1 100 A G 1 0 0 0 1 0 0 0 1  \n", "line 1: 10 genotype values, expected 9"},
+      {"chromosome1 rs1 100 A G 1 0 0 0 1 0 0 0 1\n", "line 1: chromosome longer than 9 characters"},
+  };
+  for (const Case& c : cases) {
+    write("g.txt", c.geno);
+    e2e::writeGzip(dir.file("g.gz"), c.geno);
+    for (const char* geno : {"g.txt", "g.gz"}) {
+      SCOPED_TRACE(c.error);
+      for (const char* buffer : {"100", "1"}) {
+        expectRun(scan({"-pfile", "p.txt", "-gfile", geno, "-buffer", buffer}), 1,
+                  kDefaultBlock + loadLines(geno, "p.txt.out", buffer[1] ? 100 : 1) +
+                      "Error in genotype file " + geno + ", " + c.error + "\n");
+      }
+    }
+  }
+}
+
+TEST_F(ScanInput, RefusedPhenotypeValuesEndTheRun) {
+  write("g.txt", kGeno);
+  struct Case {
+    std::string pheno;
+    Words options;
+    const char* error;
+  } cases[] = {
+      {"t1 1 2 3\nt2 4 5\n", {}, "line 2: trait t2 has no value for individual 3"},
+      {"t1 1 2 3\nt2 4 5 6 7\n", {}, "line 2: trait t2 has more than 3 values"},
+      {"t1 1 2 abc\n", {}, "line 1: trait t1, individual 3: 'abc' is not a number"},
+      {"t1 1 NA 3\n", {"-missing", "none"}, "line 1: trait t1, individual 2: 'NA' is not a number"},
+      {"t1 1 NA 3\n", {"-missing", "NONE"}, "line 1: trait t1, individual 2: 'NA' is not a number"},
+  };
+  for (const Case& c : cases) {
+    write("p.txt", c.pheno);
+    Words words = scan({"-pfile", "p.txt", "-gfile", "g.txt"});
+    words.insert(words.end(), c.options.begin(), c.options.end());
+    expectRun(words, 1,
+              kDefaultBlock + "Data for 3 individuals\n100 MB of read buffer allocated\n"
+                              "Phenotypes from p.txt\nError in phenotype file p.txt, " + c.error + "\n");
+  }
+  write("p.txt", "t1 1 NONE 3\n");
+  expectRun(scan({"-pfile", "p.txt", "-gfile", "g.txt", "-missing", "NONE"}), 0,
+            kDefaultBlock + loadLines("g.txt") + epilogue());
+}
+
+TEST_F(ScanInput, DecimalSeparatorOfTheLocale) {
+  // Under a decimal-comma locale "1,5" is a number and "1.5" is not one as a whole.
+  const std::string locales = dir.file("locales");
+  const std::string build = "localedef -i de_DE -f UTF-8 " + locales + "/de_DE.UTF-8 >/dev/null 2>&1";
+  if (mkdir(locales.c_str(), 0755) != 0 || system(build.c_str()) != 0) GTEST_SKIP() << "cannot build de_DE.UTF-8";
+  const std::map<std::string, std::string> german = {{"LC_ALL", "de_DE.UTF-8"}, {"LOCPATH", locales}};
+  write("g.txt", kGeno);
+  const Words words = scan({"-pfile", "p.txt", "-gfile", "g.txt"});
+  write("p.txt", "t1 1,5 2 3\n");
+  const e2e::RunResult r = e2e::run(words, dir.path(), german);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Slope limit = 0,000e+00\n"), std::string::npos);
+  write("p.txt", "t1 1.5 2 3\n");
+  const e2e::RunResult bad = e2e::run(words, dir.path(), german);
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.out.find("Error in phenotype file p.txt, line 1: trait t1, individual 1: '1.5' is not a number\n"),
+            std::string::npos);
+}
+
+TEST_F(ScanInput, OutputThatWouldOverwriteAnInputIsRefused) {
+  write("p.txt", kPheno);
+  write("g.txt", kGeno);
+  write("g.stats", kGeno);
+  ASSERT_EQ(symlink("g.txt", dir.file("link.txt").c_str()), 0);
+  struct Case {
+    Words options;
+    const char* output;
+    const char* input;
+  } cases[] = {
+      {{"-gfile", "g.txt", "-out", "p.txt"}, "p.txt", "p.txt"},
+      {{"-gfile", "g.txt", "-out", "./g.txt"}, "./g.txt", "g.txt"},
+      {{"-gfile", "g.txt", "-out", "link.txt"}, "link.txt", "g.txt"},
+      {{"-gfile", "g.stats", "-out", "g", "-summary", "yes"}, "g.stats", "g.stats"},
+  };
+  for (const Case& c : cases) {
+    Words words = scan({"-pfile", "p.txt"});
+    words.insert(words.end(), c.options.begin(), c.options.end());
+    const e2e::RunResult r = run(words);
+    EXPECT_EQ(r.status, 1);
+    const std::string message =
+        "Output file " + std::string(c.output) + " is the same file as input file " + c.input + "\n";
+    EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), message.size())), message);
+  }
+  EXPECT_EQ(e2e::readFile(dir.file("p.txt")), kPheno);
+  EXPECT_EQ(e2e::readFile(dir.file("g.txt")), kGeno);
+  EXPECT_EQ(e2e::readFile(dir.file("g.stats")), kGeno);
+  EXPECT_FALSE(e2e::fileExists(dir.file("g")));  // nothing opened before the check
+}
+
+TEST_F(ScanInput, DamagedInputEndsWithAReadError) {
+  write("p.txt", kPheno);
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "1 rs" + std::to_string(i) + " 100 A G 1 0 0 0 1 0 0 0 0." + std::to_string(i % 10) + "\n";
+  e2e::writeGzip(dir.file("g.gz"), text);
+  const std::string gz = e2e::readFile(dir.file("g.gz"));
+  std::string damaged = gz;
+  for (size_t i = gz.size() / 2; i < gz.size() / 2 + 16; ++i) damaged[i] = static_cast<char>(~damaged[i]);
+  write("damaged.gz", damaged);
+  write("cut.gz", gz.substr(0, gz.size() * 3 / 4));
+  for (const char* geno : {"damaged.gz", "cut.gz"}) {
+    SCOPED_TRACE(geno);
+    expectRun(scan({"-pfile", "p.txt", "-gfile", geno}), 1,
+              kDefaultBlock + loadLines(geno) + "Error reading genotype file " + geno + "\n");
+  }
+  // A directory opens but cannot be read.
+  ASSERT_EQ(mkdir(dir.file("d").c_str(), 0755), 0);
+  expectRun(scan({"-pfile", "p.txt", "-gfile", "d"}), 1, kDefaultBlock + "Error reading genotype file d\n");
+}
+
+TEST_F(ScanInput, UnopenableFilesEndSilently) {
+  write("p.txt", kPheno);
+  write("g.txt", kGeno);
+  expectRun(scan({"-pfile", "absent.txt", "-gfile", "g.txt"}), 1, kDefaultBlock);
+  expectRun(scan({"-pfile", "p.txt", "-gfile", "absent.gz"}), 1, kDefaultBlock + "Error when opening gzip file\n");
+  expectRun(scan({"-pfile", "p.txt", "-gfile", "g.txt", "-out", "no/such/dir/out"}), 1,
+            kDefaultBlock + "Data for 3 individuals\n100 MB of read buffer allocated\nPhenotypes from p.txt\n"
+                            "Genotypes from g.txt\n");
+}
+
+}  // namespace
