@@ -72,6 +72,11 @@ TEST(ChangeDelim, ReadErrorIsReported) {
   EXPECT_EQ(e2e::maskTimes(r.out), e2e::preamble(words) + kStart + "Error reading file 'd'\n");
 }
 
+TEST(ChangeDelim, WriteErrorIsReported) {
+  runModeCase("changedelim", {"full disk", {{"t", "a,b\n"}}, {"-file", "t", "-out", "/dev/full", "-delim1", "comma"}, 1,
+                              kStart + "Error writing file '/dev/full'\n", {}});
+}
+
 TEST(ChangeDelim, NeverOverwritesItsInput) {
   e2e::TempDir dir;
   e2e::writeFile(dir.file("t"), "a,b\n");

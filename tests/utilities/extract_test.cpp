@@ -80,4 +80,9 @@ TEST(Extract, NeverOverwritesItsInput) {
                           {{"t", kTable}}});
 }
 
+TEST(Extract, WriteErrorIsReported) {
+  runModeCase("extract", {"full disk", {{"t", kTable}}, {"-file", "t", "-out", "/dev/full", "-columns", "1-5", "-rows", "1-3"},
+                          1, kStart + "Error writing file '/dev/full'\n", {}});
+}
+
 }  // namespace
