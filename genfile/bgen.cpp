@@ -1,0 +1,460 @@
+#include "genfile/bgen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+#include "genfile/zlib.h"
+
+namespace genfile {
+namespace bgen {
+
+BGenError::~BGenError() noexcept {}
+const char* BGenError::what() const noexcept { return "BGenError"; }
+
+namespace {
+// Largest piece read at once; buffers grow by at most this much beyond the bytes present.
+constexpr std::uint64_t kReadChunk = 1u << 20;
+
+template <typename Buffer>
+bool read_bytes_into(std::istream& stream, std::uint64_t n, Buffer* out) {
+  try {
+    out->clear();
+    std::uint64_t have = 0;
+    while (have < n) {
+      const std::uint64_t piece = std::min(n - have, std::max(kReadChunk, have));
+      out->resize(static_cast<std::size_t>(have + piece));
+      stream.read(reinterpret_cast<char*>(&(*out)[0]) + have, static_cast<std::streamsize>(piece));
+      const std::uint64_t got = static_cast<std::uint64_t>(stream.gcount());
+      have += got;
+      if (got != piece || impl::stream_failed(stream)) {
+        out->resize(static_cast<std::size_t>(have));
+        return false;
+      }
+    }
+    return true;
+  } catch (std::bad_alloc const&) {
+    throw BGenError();
+  } catch (std::length_error const&) {
+    throw BGenError();
+  }
+}
+}  // namespace
+
+namespace impl {
+bool read_bytes(std::istream& stream, std::uint64_t n, std::string* out) {
+  if (n == 0) {
+    out->clear();
+    return !stream_failed(stream);
+  }
+  return read_bytes_into(stream, n, out);
+}
+bool read_bytes(std::istream& stream, std::uint64_t n, std::vector<byte_t>* out) {
+  if (n == 0) {
+    out->clear();
+    return !stream_failed(stream);
+  }
+  return read_bytes_into(stream, n, out);
+}
+}  // namespace impl
+
+// ---------------------------------------------------------------------------------------------
+
+Context::Context()
+    : number_of_samples(0), number_of_variants(0), magic("bgen"), free_data(), flags(0) {}
+Context::Context(Context const& other) = default;
+Context& Context::operator=(Context const& other) = default;
+
+uint32_t Context::header_size() const {
+  if (free_data.size() > std::numeric_limits<uint32_t>::max() - fixed_data_size) {
+    impl::precondition_failed("free data too long for a header");
+  }
+  return static_cast<uint32_t>(free_data.size() + fixed_data_size);
+}
+
+namespace impl {
+uint32_t compression_of(uint32_t flags) {
+  const uint32_t compression = flags & e_CompressionMask;
+  if (compression > 1) throw BGenError();
+  return compression;
+}
+}  // namespace impl
+
+void read_offset(std::istream& iStream, uint32_t* offset) {
+  read_little_endian_integer(iStream, offset);
+}
+
+std::size_t read_header_block(std::istream& aStream, Context* context) {
+  assert(context != 0);
+  uint32_t header_size = 0, number_of_variants = 0, number_of_samples = 0, flags = 0;
+  read_little_endian_integer(aStream, &header_size);
+  if (header_size < fixed_data_size) throw BGenError();
+  read_little_endian_integer(aStream, &number_of_variants);
+  read_little_endian_integer(aStream, &number_of_samples);
+  std::string magic(4, '\0');
+  aStream.read(&magic[0], 4);
+  std::string free_data;
+  impl::read_bytes(aStream, header_size - fixed_data_size, &free_data);
+  read_little_endian_integer(aStream, &flags);
+  if (!(magic == "bgen" || magic == std::string(4, '\0'))) throw BGenError();
+  if (impl::stream_failed(aStream)) throw BGenError();
+  impl::compression_of(flags);
+  context->number_of_samples = number_of_samples;
+  context->number_of_variants = number_of_variants;
+  context->magic.swap(magic);
+  context->free_data.swap(free_data);
+  context->flags = flags;
+  return header_size;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace impl {
+void check_for_two_alleles(uint16_t number_of_alleles) {
+  if (number_of_alleles != 2) {
+    std::cerr << "genfile::bgen::impl::check_for_two_alleles: only biallelic variants are "
+                 "currently supported.\n";
+    throw BGenError();
+  }
+}
+
+TwoAlleleSetter::TwoAlleleSetter(std::string* allele1, std::string* allele2)
+    : m_allele1(allele1), m_allele2(allele2) {
+  assert(allele1 != 0);
+  assert(allele2 != 0);
+}
+
+void TwoAlleleSetter::operator()(std::size_t i, std::string const& value) {
+  assert(i < 2);
+  if (i == 0) {
+    *m_allele1 = value;
+  } else {
+    *m_allele2 = value;
+  }
+}
+}  // namespace impl
+
+bool read_snp_identifying_data(std::istream& aStream, Context const& context,
+                               std::string* SNPID, std::string* RSID, std::string* chromosome,
+                               uint32_t* SNP_position, std::string* allele1,
+                               std::string* allele2) {
+  switch (layout_of(context.flags)) {
+    case 0:
+      return v10::read_snp_identifying_data(aStream, context, SNPID, RSID, chromosome,
+                                            SNP_position, allele1, allele2);
+    case 1:
+    case 2:
+      return read_snp_identifying_data(aStream, context, SNPID, RSID, chromosome, SNP_position,
+                                       &impl::check_for_two_alleles,
+                                       impl::TwoAlleleSetter(allele1, allele2));
+    default:
+      throw BGenError();
+  }
+}
+
+namespace v10 {
+std::string chromosome_text(unsigned code) {
+  if (code >= 1 && code <= 22) {
+    return std::string(1, static_cast<char>('0' + code / 10)) +
+           static_cast<char>('0' + code % 10);
+  }
+  switch (code) {
+    case 23: return "0X";
+    case 24: return "0Y";
+    case 253: return "XY";
+    case 254: return "MT";
+    default: return "NA";
+  }
+}
+
+bool read_snp_identifying_data(std::istream& aStream, Context const& context,
+                               std::string* SNPID, std::string* RSID, std::string* chromosome,
+                               uint32_t* SNP_position, std::string* allele1,
+                               std::string* allele2) {
+  assert(SNPID != 0 && RSID != 0 && chromosome != 0 && SNP_position != 0);
+  assert(allele1 != 0 && allele2 != 0);
+  if (impl::stream_failed(aStream)) return false;
+  uint32_t number_of_samples = 0;
+  try {
+    read_little_endian_integer(aStream, &number_of_samples);
+  } catch (BGenError const&) {
+    return false;
+  }
+  if (number_of_samples != context.number_of_samples) throw BGenError();
+  unsigned char max_id_size = 0, SNPID_size = 0, RSID_size = 0, chromosome_code = 0;
+  unsigned char allele_size = 0;
+  read_little_endian_integer(aStream, &max_id_size);
+  read_length_followed_by_data(aStream, &SNPID_size, SNPID);
+  if (SNPID_size > max_id_size) throw BGenError();
+  aStream.ignore(max_id_size - SNPID_size);
+  read_length_followed_by_data(aStream, &RSID_size, RSID);
+  if (RSID_size > max_id_size) throw BGenError();
+  aStream.ignore(max_id_size - RSID_size);
+  read_little_endian_integer(aStream, &chromosome_code);
+  read_little_endian_integer(aStream, SNP_position);
+  *chromosome = chromosome_text(chromosome_code);
+  read_length_followed_by_data(aStream, &allele_size, allele1);
+  read_length_followed_by_data(aStream, &allele_size, allele2);
+  return true;
+}
+}  // namespace v10
+
+void ignore_genotype_data_block(std::istream& aStream, Context const& context) {
+  std::uint64_t length;
+  if (impl::compression_of(context.flags) != 0 || layout_of(context.flags) == 2) {
+    uint32_t stored = 0;
+    read_little_endian_integer(aStream, &stored);
+    length = stored;
+  } else {
+    length = impl::v11_block_size(context);
+  }
+  aStream.ignore(static_cast<std::streamsize>(length));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace impl {
+uint32_t n_choose_k(uint32_t n, uint32_t k) {
+  if (k > n) return 0;
+  if (k > n - k) k = n - k;
+  // C(n - k + i, i) grows with i and stays below 2^32 while the result does, so every
+  // product below fits in 64 bits; each division is exact.
+  std::uint64_t result = 1;
+  for (uint32_t i = 1; i <= k; ++i) {
+    result = result * (static_cast<std::uint64_t>(n - k) + i) / i;
+    if (result > std::numeric_limits<uint32_t>::max()) throw BGenError();
+  }
+  return static_cast<uint32_t>(result);
+}
+
+uint32_t entry_count(uint32_t ploidy, uint32_t number_of_alleles, bool phased) {
+  if (number_of_alleles == 0) throw BGenError();
+  if (phased) {
+    const std::uint64_t entries = static_cast<std::uint64_t>(ploidy) * number_of_alleles;
+    if (entries > std::numeric_limits<uint32_t>::max()) throw BGenError();
+    return static_cast<uint32_t>(entries);
+  }
+  const std::uint64_t n = static_cast<std::uint64_t>(ploidy) + number_of_alleles - 1u;
+  if (n > std::numeric_limits<uint32_t>::max()) throw BGenError();
+  return n_choose_k(static_cast<uint32_t>(n), number_of_alleles - 1u);
+}
+}  // namespace impl
+
+void read_genotype_data_block(std::istream& aStream, Context const& context,
+                              std::vector<byte_t>* buffer1) {
+  assert(buffer1 != 0);
+  std::uint64_t length;
+  if (layout_of(context.flags) == 2 || impl::compression_of(context.flags) != 0) {
+    uint32_t stored = 0;
+    read_little_endian_integer(aStream, &stored);
+    length = stored;
+  } else {
+    length = impl::v11_block_size(context);
+  }
+  // A block cut short by the end of the file is an error, not stale bytes.
+  if (!impl::read_bytes(aStream, length, buffer1)) throw BGenError();
+}
+
+void uncompress_probability_data(Context const& context,
+                                 std::vector<byte_t> const& compressed_data,
+                                 std::vector<byte_t>* buffer) {
+  assert(buffer != 0);
+  try {
+    if (impl::compression_of(context.flags) == 0) {
+      buffer->assign(compressed_data.begin(), compressed_data.end());
+      return;
+    }
+    byte_t const* begin = compressed_data.data();
+    byte_t const* const end = begin + compressed_data.size();
+    std::uint64_t expected;
+    if (layout_of(context.flags) == 1) {
+      expected = impl::v11_block_size(context);
+    } else {
+      uint32_t stored = 0;
+      begin = read_little_endian_integer(begin, end, &stored);
+      expected = stored;
+    }
+    if (expected > std::numeric_limits<std::size_t>::max()) throw BGenError();
+    if (!zlib_uncompress(begin, end, buffer, static_cast<std::size_t>(expected))) {
+      throw BGenError();
+    }
+    if (buffer->size() != expected) throw BGenError();
+  } catch (std::bad_alloc const&) {
+    throw BGenError();
+  }
+}
+
+namespace v11 {
+namespace impl {
+double get_probability_conversion_factor(uint32_t flags) {
+  switch (layout_of(flags)) {
+    case 0: return 10000.0;
+    case 1: return 32768.0;
+    default: throw BGenError();
+  }
+}
+}  // namespace impl
+}  // namespace v11
+
+namespace v12 {
+namespace impl {
+byte_t const* read_bits_from_buffer(byte_t const* buffer, byte_t const* end,
+                                    std::uint64_t* data, int* size, std::uint8_t bits) {
+  if (bits > 32) throw BGenError();
+  while (*size < bits && buffer < end) {
+    *data |= static_cast<std::uint64_t>(*buffer++) << *size;
+    *size += 8;
+  }
+  if (*size < bits) throw BGenError();
+  return buffer;
+}
+
+double parse_bit_representation(std::uint64_t* data, int* size, int bits) {
+  if (bits <= 0) return 0.0;
+  const std::uint64_t mask = (std::uint64_t(1) << bits) - 1u;
+  const std::uint64_t x = *data & mask;
+  *data >>= bits;
+  *size -= bits;
+  return static_cast<double>(x) / static_cast<double>(mask);
+}
+}  // namespace impl
+}  // namespace v12
+
+// ---------------------------------------------------------------------------------------------
+// Writers
+
+namespace impl {
+void precondition_failed(char const* what) {
+  throw std::logic_error(std::string("genfile::bgen: ") + what);
+}
+}  // namespace impl
+
+void write_offset(std::ostream& aStream, uint32_t offset) {
+  write_little_endian_integer(aStream, offset);
+}
+
+void write_header_block(std::ostream& aStream, Context const& context) {
+  if (context.magic.size() < 4) impl::precondition_failed("magic shorter than 4 bytes");
+  const uint32_t header_size = context.header_size();
+  write_little_endian_integer(aStream, header_size);
+  write_little_endian_integer(aStream, context.number_of_variants);
+  write_little_endian_integer(aStream, context.number_of_samples);
+  aStream.write(context.magic.data(), 4);
+  aStream.write(context.free_data.data(), static_cast<std::streamsize>(context.free_data.size()));
+  write_little_endian_integer(aStream, context.flags);
+}
+
+std::size_t write_sample_identifier_block(std::ostream& aStream, Context const& context,
+                                          std::vector<std::string> const& sample_ids) {
+  if (sample_ids.size() != context.number_of_samples) {
+    impl::precondition_failed("sample identifier count differs from the header");
+  }
+  std::uint64_t block_size = 8;
+  for (std::string const& id : sample_ids) {
+    if (id.size() > 65535) impl::precondition_failed("sample identifier longer than 65535");
+    block_size += 2 + id.size();
+  }
+  if (block_size > std::numeric_limits<uint32_t>::max()) {
+    impl::precondition_failed("sample identifier block longer than 4 GiB");
+  }
+  write_little_endian_integer(aStream, static_cast<uint32_t>(block_size));
+  write_little_endian_integer(aStream, context.number_of_samples);
+  for (std::string const& id : sample_ids) {
+    write_length_followed_by_data(aStream, static_cast<uint16_t>(id.size()), id);
+  }
+  return static_cast<std::size_t>(block_size);
+}
+
+void write_snp_identifying_data(std::ostream& aStream, Context const& context,
+                                std::string SNPID, std::string RSID, std::string chromosome,
+                                uint32_t SNP_position, std::string first_allele,
+                                std::string second_allele) {
+  const uint32_t layout = layout_of(context.flags);
+  if (layout != 1 && layout != 2) impl::precondition_failed("layout must be 1 or 2");
+  if (SNPID.size() > max_id_length || RSID.size() > max_id_length) {
+    impl::precondition_failed("identifier longer than 65535");
+  }
+  if (chromosome.size() > 65535) impl::precondition_failed("chromosome longer than 65535");
+  const std::uint64_t max_allele = std::numeric_limits<uint32_t>::max();
+  std::string* alleles[2] = {&first_allele, &second_allele};
+  const char* names[2] = {"first", "second"};
+  for (int a = 0; a < 2; ++a) {
+    if (alleles[a]->size() > max_allele) {
+      std::cerr << "Warning: at SNP " << SNPID << " " << RSID << " pos=" << SNP_position
+                << ", truncating " << names[a] << " allele of size " << alleles[a]->size()
+                << ".\n";
+      alleles[a]->resize(static_cast<std::size_t>(max_allele - 3));
+      alleles[a]->append("...");
+    }
+  }
+  if (layout == 1) write_little_endian_integer(aStream, context.number_of_samples);
+  write_length_followed_by_data(aStream, static_cast<uint16_t>(SNPID.size()), SNPID);
+  write_length_followed_by_data(aStream, static_cast<uint16_t>(RSID.size()), RSID);
+  write_length_followed_by_data(aStream, static_cast<uint16_t>(chromosome.size()), chromosome);
+  write_little_endian_integer(aStream, SNP_position);
+  if (layout == 2) write_little_endian_integer(aStream, static_cast<uint16_t>(2));
+  write_length_followed_by_data(aStream, static_cast<uint32_t>(first_allele.size()),
+                                first_allele);
+  write_length_followed_by_data(aStream, static_cast<uint32_t>(second_allele.size()),
+                                second_allele);
+}
+
+namespace v12 {
+namespace impl {
+bool CompareFractionalPart::operator()(std::size_t a, std::size_t b) const {
+  const double fa = m_values[a] - std::floor(m_values[a]);
+  const double fb = m_values[b] - std::floor(m_values[b]);
+  return fa > fb;
+}
+
+void round_probs_to_scaled_simplex(double* p, std::size_t* index, std::size_t const n,
+                                   int const number_of_bits) {
+  if (number_of_bits < 1 || number_of_bits > 32) {
+    bgen::impl::precondition_failed("number of bits must be 1 to 32");
+  }
+  const double scale = static_cast<double>((std::uint64_t(1) << number_of_bits) - 1u);
+  double fractional_sum = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    p[i] *= scale;
+    index[i] = i;
+    fractional_sum += p[i] - std::floor(p[i]);
+  }
+  const std::size_t u = static_cast<std::size_t>(std::floor(fractional_sum + 0.5));
+  std::sort(index, index + n, CompareFractionalPart(p));
+  for (std::size_t i = 0; i < n; ++i) {
+    p[index[i]] = (i < u) ? std::ceil(p[index[i]]) : std::floor(p[index[i]]);
+  }
+}
+
+byte_t* write_scaled_probs(std::uint64_t* data, std::size_t* offset, double const* probs,
+                           std::size_t const n, int const number_of_bits, byte_t* destination,
+                           byte_t* const end) {
+  if (number_of_bits < 1 || number_of_bits > 32) {
+    bgen::impl::precondition_failed("number of bits must be 1 to 32");
+  }
+  const double top = static_cast<double>((std::uint64_t(1) << number_of_bits) - 1u);
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    if (!(probs[i] >= 0.0 && probs[i] <= top) || probs[i] != std::floor(probs[i])) {
+      bgen::impl::precondition_failed("scaled value not a whole number in range");
+    }
+    *data |= static_cast<std::uint64_t>(probs[i]) << *offset;
+    *offset += static_cast<std::size_t>(number_of_bits);
+    if (*offset > 31) {
+      if (end - destination < 4) bgen::impl::precondition_failed("no room for a packed word");
+      for (int b = 0; b < 4; ++b) {
+        *destination++ = static_cast<byte_t>((*data >> (8 * b)) & 0xFF);
+      }
+      *offset -= 32;
+      *data >>= 32;
+    }
+  }
+  return destination;
+}
+}  // namespace impl
+}  // namespace v12
+
+}  // namespace bgen
+}  // namespace genfile

@@ -1,0 +1,31 @@
+// zlib compression helpers for BGEN probability blocks.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "genfile/types.h"
+
+namespace genfile {
+
+// Inflates the zlib stream [begin, end) into *dest, which ends up holding exactly the
+// inflated bytes. At most `room` bytes are accepted; the output buffer grows only as output
+// arrives, so a size claimed by a file never decides an allocation by itself. Returns false
+// when the stream is corrupt, cut short, or inflates to more than `room` bytes.
+bool zlib_uncompress_bytes(byte_t const* begin, byte_t const* end, std::vector<byte_t>* dest,
+                           std::size_t room);
+
+template <typename T>
+bool zlib_uncompress(byte_t const* begin, byte_t const* end, std::vector<T>* dest,
+                     std::size_t room) {
+  static_assert(sizeof(T) == 1, "zlib_uncompress inflates into byte vectors");
+  return zlib_uncompress_bytes(begin, end, reinterpret_cast<std::vector<byte_t>*>(dest), room);
+}
+
+// Compresses [begin, end) with zlib at level 9 into *dest from position `offset` on; the
+// first `offset` bytes of *dest stay as they were (zero-filled where *dest was shorter).
+// Throws std::logic_error for a null dest or when zlib fails.
+void zlib_compress(char const* begin, char const* end, std::vector<char>* dest,
+                   std::size_t offset = 0);
+
+}  // namespace genfile
