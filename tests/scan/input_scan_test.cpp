@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -329,6 +331,86 @@ TEST_F(ScanInput, UnopenableFilesEndSilently) {
   expectRun(scan({"-pfile", "p.txt", "-gfile", "g.txt", "-out", "no/such/dir/out"}), 1,
             kDefaultBlock + "Data for 3 individuals\n100 MB of read buffer allocated\nPhenotypes from p.txt\n"
                             "Genotypes from g.txt\n");
+}
+
+// Genotype text with `individuals` individuals and `markers` markers, in the three-decimal form
+// of imputed files with some hard calls and unusable genotypes, and a phenotype file to match.
+void writeScanData(const std::string& pheno, const std::string& geno, int individuals, int markers) {
+  std::mt19937 rng(7);
+  std::string text;
+  for (int t = 0; t < 3; ++t) {
+    text += "trait" + std::to_string(t);
+    for (int i = 0; i < individuals; ++i)
+      text += rng() % 50 == 0 ? " NA" : " " + std::to_string(static_cast<int>(rng() % 2000) - 1000) + "." +
+                                           std::to_string(rng() % 100);
+    text += "\n";
+  }
+  e2e::writeFile(pheno, text);
+  text.clear();
+  char value[16];
+  for (int m = 0; m < markers; ++m) {
+    text += std::to_string(1 + m % 22) + " rs" + std::to_string(m + 1) + " " + std::to_string(1000 + 17 * m) + " A G";
+    for (int i = 0; i < individuals; ++i) {
+      const unsigned kind = rng() % 20;
+      if (kind == 0) {
+        text += " 1 0 0";
+      } else if (kind == 1) {
+        text += " 0 0 0";
+      } else {
+        const unsigned a = rng() % 1000, b = rng() % (1000 - a), c = 999 - a - b;
+        snprintf(value, sizeof value, " 0.%03u", a);
+        text += value;
+        snprintf(value, sizeof value, " 0.%03u", b);
+        text += value;
+        snprintf(value, sizeof value, " 0.%03u", c);
+        text += value;
+      }
+    }
+    text += "\n";
+  }
+  e2e::writeFile(geno, text);
+  e2e::writeGzip(geno + ".gz", text);
+}
+
+TEST_F(ScanInput, ResultsDoNotDependOnTheReadBufferSize) {
+  // Many short lines, and a few lines longer than one read piece (1 MB), so that piece
+  // boundaries fall inside lines for plain and gzip input alike.
+  struct Data {
+    const char* name;
+    int individuals, markers;
+  } sets[] = {{"many", 300, 1500}, {"wide", 120000, 3}};
+  for (const Data& d : sets) {
+    SCOPED_TRACE(d.name);
+    const std::string pheno = std::string(d.name) + ".pheno", geno = std::string(d.name) + ".geno";
+    writeScanData(dir.file(pheno), dir.file(geno), d.individuals, d.markers);
+    ASSERT_GT(e2e::readFile(dir.file(geno)).size(), 3000000u);
+    std::string reference;
+    for (const std::string& input : {geno, geno + ".gz"}) {
+      for (const char* buffer : {"100", "1"}) {
+        const std::string out = input + "." + buffer + ".out";
+        const e2e::RunResult r = run(scan({"-pfile", pheno, "-gfile", input, "-out", out, "-buffer", buffer,
+                                           "-summary", "yes", "-info", "yes", "-info2", "yes"}));
+        ASSERT_EQ(r.status, 0) << r.out;
+        const std::string result = e2e::readFile(dir.file(out)) + e2e::readFile(dir.file(out + ".stats"));
+        if (reference.empty()) {
+          reference = result;
+          // Every marker reached the analysis: one row per (marker, trait) at these limits.
+          EXPECT_EQ(std::count(result.begin(), result.end(), '\n'), 1 + 3 * d.markers + 1 + d.markers);
+        } else {
+          EXPECT_TRUE(result == reference) << input << " with -buffer " << buffer;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(ScanInput, WriteErrorsAreReported) {
+  write("p.txt", kPheno);
+  write("g.txt", kGeno);
+  const e2e::RunResult r = run(scan({"-pfile", "p.txt", "-gfile", "g.txt", "-out", "/dev/full"}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(maskTimes(r.out), preamble(scan({"-pfile", "p.txt", "-gfile", "g.txt", "-out", "/dev/full"})) +
+                                  kDefaultBlock + loadLines("g.txt", "/dev/full") + "Error writing /dev/full\n");
 }
 
 }  // namespace
