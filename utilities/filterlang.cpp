@@ -1,0 +1,133 @@
+#include "utilities/filterlang.h"
+
+#include "utilities/numbers.h"
+#include "utilities/table.h"
+
+namespace {
+
+QString numbered(const char* head, int64_t k, const char* tail) {
+  return QString::fromLatin1(head) + QString::number(k) + QString::fromLatin1(tail);
+}
+
+}  // namespace
+
+bool parseComparison(const QString& word, ComparisonCode* code) {
+  QString w = word;
+  // Each replacement runs once over the whole word, left to right, so "eee" stays an error.
+  static const char* const kSteps[][2] = {{"l", "L"},   {"s", "S"},   {"n", "N"},
+                                          {"e", "E"},   {"EE", "E"},  {"ES", "SE"},
+                                          {"EL", "LE"}, {"EN", "NE"}};
+  for (const auto& step : kSteps) {
+    w.replace(QLatin1String(step[0]), QLatin1String(step[1]), Qt::CaseSensitive);
+  }
+  static const char* const kWords[] = {"S", "SE", "E", "L", "LE", "NE"};
+  for (int i = 0; i < 6; ++i) {
+    if (w == QLatin1String(kWords[i])) {
+      *code = static_cast<ComparisonCode>(i + 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+FilterParse parseFilter(const QString& text, bool header, const QStringList& headerNames,
+                        const QString& missing) {
+  FilterParse result;
+  QString value = text;
+  value.replace(QLatin1Char('*'), QLatin1Char('_'));
+  value.replace(QLatin1Char(';'), QLatin1Char(','));
+  const QStringList pieces = value.split(QLatin1Char(','), Qt::KeepEmptyParts);
+  int64_t k = 0;
+  for (const QString& piece : pieces) {
+    ++k;
+    const QStringList parts = piece.split(QLatin1Char('_'), Qt::KeepEmptyParts);
+    if (parts.size() != 3) {
+      result.error = QStringLiteral("Filter incorrectly defined\n");
+      return result;
+    }
+    FilterTerm term;
+    QString column = parts[0];
+    if (column.contains(QLatin1String("abs:"), Qt::CaseInsensitive)) {
+      column.remove(QLatin1String("abs:"), Qt::CaseInsensitive);
+      term.absolute = 1;
+    }
+    if (header) {
+      const int at = headerNames.indexOf(column);
+      if (at < 0) {
+        result.error = QStringLiteral("Header ID not found\n");
+        return result;
+      }
+      term.column = at + 1;
+    } else {
+      bool ok = false;
+      term.column = readInt(column, &ok);
+      // Fields count from 1: column 0 or below would address no field of any line.
+      if (!ok || term.column < 1) {
+        result.error = numbered("IDnumber ", k, " incorrectly defined\n");
+        return result;
+      }
+    }
+    if (!parseComparison(parts[1], &term.comparison)) {
+      result.error = numbered("Function ", k, " contains error\n");
+      return result;
+    }
+    if (parts[2] == missing) {
+      term.comparison = term.comparison == kEqual ? kIsMissing : kIsNotMissing;
+      term.threshold = 0;
+    } else {
+      bool ok = false;
+      term.threshold = readReal(parts[2], &ok);
+      if (!ok) {
+        result.error = numbered("Value at ", k, " contains error\n");
+        return result;
+      }
+    }
+    result.terms.push_back(term);
+  }
+  return result;
+}
+
+namespace {
+
+bool compare(ComparisonCode code, double v, double t) {
+  switch (code) {
+    case kIsNotMissing: return true;
+    case kIsMissing: return false;
+    case kSmaller: return v < t;
+    case kSmallerEqual: return v <= t;
+    case kEqual: return v == t;
+    case kLarger: return v > t;
+    case kLargerEqual: return v >= t;
+    case kNotEqual: return v != t;
+  }
+  return false;
+}
+
+}  // namespace
+
+LineTest testLine(const std::vector<FilterTerm>& terms, const QStringList& fields,
+                  const QString& missing, bool ignoreMissing, bool orLogic) {
+  LineTest result;
+  int64_t holding = 0;
+  int64_t k = 0;
+  for (const FilterTerm& term : terms) {
+    ++k;
+    const QString cell = fieldAt(fields, term.column);
+    bool holds;
+    if (cell == missing) {
+      holds = ignoreMissing || term.comparison == kIsMissing;
+    } else {
+      bool ok = false;
+      double v = readReal(cell, &ok);
+      if (!ok) {
+        result.failedTerm = k;
+        return result;
+      }
+      if (term.absolute && v < 0) v = -v;
+      holds = compare(term.comparison, v, term.threshold);
+    }
+    if (holds) ++holding;
+  }
+  result.passes = orLogic ? holding > 0 : holding == static_cast<int64_t>(terms.size());
+  return result;
+}
