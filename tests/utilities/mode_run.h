@@ -94,6 +94,24 @@ inline void expectFailures(const std::string& mode, const Files& files, const st
   }
 }
 
+// One-table runs that end with status 1 after printing `printed`, with the output file already
+// created (and left empty): `lead` words (naming in.txt and the output) come before the case's own.
+struct TableFailure {
+  const char* what;
+  std::string input;
+  Words words;
+  std::string printed;
+};
+
+inline void expectTableFailures(const std::string& mode, const Words& lead, const std::string& outName,
+                                const std::vector<TableFailure>& cases) {
+  for (const TableFailure& c : cases) {
+    Words words = lead;
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    expectFailures(mode, {{"in.txt", c.input}}, {{c.what, words, c.printed, outName, true}});
+  }
+}
+
 // The refusal printed when "-out" names the input `input` through the path `out`.
 inline std::string overwriteRefusal(const std::string& out, const std::string& input) {
   return "Output file '" + out + "' is the input file '" + input + "'; choose another output name\n";
