@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "app/globals.h"
+#include "scan/pvalue.h"
+#include "ttables/ttables.h"
+
+namespace {
+
+QList<double>* const kAllLists[] = {&p10, &p20, &p40, &p65, &p100, &p150, &p250, &p500,
+                                    &p1000, &p5000, &p10000, &p50000, &t10, &t20, &t40,
+                                    &t65, &t100, &t150, &t250, &t500, &t1000, &t5000,
+                                    &t10000, &t50000};
+
+class PValue : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    empty();
+    df10(); df20(); df40(); df65(); df100(); df150();
+    df250(); df500(); df1000(); df5000(); df10000(); df50000();
+  }
+  void TearDown() override { empty(); }
+  static void empty() {
+    for (QList<double>* l : kAllLists) l->clear();
+  }
+};
+
+struct Choice {
+  int n;
+  const QList<double>* p;
+  const QList<double>* t;
+};
+
+// A T equal to a tabulated t gives that row's p exactly, and only in the table it belongs to,
+// so these rows tell which table serves n.
+TEST_F(PValue, TableIsChosenByTheNumberOfIndividuals) {
+  const Choice cases[] = {
+      {2, &p10, &t10},          {12, &p10, &t10},         {13, &p20, &t20},
+      {22, &p20, &t20},         {23, &p40, &t40},         {42, &p40, &t40},
+      {43, &p65, &t65},         {67, &p65, &t65},         {68, &p100, &t100},
+      {102, &p100, &t100},      {103, &p150, &t150},      {152, &p150, &t150},
+      {153, &p250, &t250},      {252, &p250, &t250},      {253, &p500, &t500},
+      {502, &p500, &t500},      {503, &p1000, &t1000},    {1002, &p1000, &t1000},
+      {1003, &p5000, &t5000},   {5002, &p5000, &t5000},   {5003, &p10000, &t10000},
+      {10002, &p10000, &t10000}, {10003, &p50000, &t50000}, {2000000, &p50000, &t50000},
+  };
+  for (const Choice& c : cases) {
+    SCOPED_TRACE(c.n);
+    for (int row : {10, 300, 900}) EXPECT_EQ(pValueFromT(c.t->at(row), c.n), c.p->at(row));
+  }
+}
+
+TEST_F(PValue, TabulatedTGivesItsRowsPExactly) {
+  const int ns[] = {12, 22, 42, 67, 102, 152, 252, 502, 1002, 5002, 10002, 10003};
+  for (int n : ns) {
+    for (int row = 1; row <= 940; ++row) {
+      const QList<double>& t = n <= 12 ? t10 : n <= 22 ? t20 : n <= 42 ? t40 : n <= 67 ? t65
+                               : n <= 102 ? t100 : n <= 152 ? t150 : n <= 252 ? t250
+                               : n <= 502 ? t500 : n <= 1002 ? t1000 : n <= 5002 ? t5000
+                               : n <= 10002 ? t10000 : t50000;
+      ASSERT_EQ(pValueFromT(t.at(row), n), p10.at(row)) << "n " << n << " row " << row;
+    }
+  }
+  EXPECT_EQ(pValueFromT(2.228139, 12), 0.05);
+}
+
+std::string e2(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2e", v);
+  return buf;
+}
+
+TEST_F(PValue, InterpolatesLinearlyBetweenRows) {
+  const double between = pValueFromT(2.5, 12);  // rows p 0.035 (t 2.437472) and 0.03 (t 2.527484)
+  EXPECT_NEAR(between, 0.0315267, 5e-8);
+  EXPECT_EQ(e2(between), "3.15e-02");
+  EXPECT_NEAR(pValueFromT(0.1, 12), 0.922415, 5e-7);  // rows 1 (p 1, t 0) and 2 (p 0.9)
+  const double tiny = pValueFromT(1e-9, 50000);
+  EXPECT_LT(tiny, 1.0);
+  EXPECT_GT(tiny, 0.9999999);
+}
+
+TEST_F(PValue, AtOrBeyondTheLastRowGivesTheFloor) {
+  EXPECT_EQ(pValueFromT(37.32206, 10003), 1e-300);
+  EXPECT_EQ(pValueFromT(1e6, 50000), 1e-300);
+  EXPECT_EQ(pValueFromT(2.748591e+30, 12), 1e-300);
+  EXPECT_EQ(pValueFromT(HUGE_VAL, 12), 1e-300);
+  const double below = pValueFromT(std::nextafter(37.32206, 0.0), 10003);
+  EXPECT_GT(below, 1e-300);
+  EXPECT_LT(below, 1e-295);
+}
+
+}  // namespace
