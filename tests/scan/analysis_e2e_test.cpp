@@ -1,0 +1,173 @@
+// End-to-end runs of the scan's result files: one table per layout, against values worked out
+// independently of the scan's code.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scan/results.h"
+#include "tests/scan/analysis_fixture.h"
+#include "tests/support/e2e.h"
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+// Two traits (ph2 misses individual 1) and five markers: the worked example; a "---"
+// chromosome; two unusable genotypes, leaving two individuals; no usable genotype; and equal
+// dosages that carry no information (info score -1).
+const char* const kPheno = "ph1 1 2 3 5\nph2 2 NA 1 4\n";
+const char* const kGeno =
+    "1 rs1 100 A G 1 0 0 0 1 0 0 1 0 0 0 1\n"
+    "--- rs2 200 C T 0 0 1 0 0 1 0 1 0 1 0 0\n"
+    "2 rs3 300 A C 0 0 0 0 0 0 0 1 0 0 0 1\n"
+    "2 rs4 400 G T 0 0 0 0 0 0 0 0 0 0 0 0\n"
+    "X rs5 500 A T 0.5 0 0.5 0.5 0 0.5 0.5 0 0.5 0.5 0 0.5\n";
+
+struct Layout {
+  const char* what;
+  Words options;
+  std::string main;     // rows after the header
+  std::string summary;  // rows after the header; no summary file when "-summary" is not given
+};
+
+class ScanResults : public ::testing::Test {
+ protected:
+  e2e::TempDir dir;
+
+  void SetUp() override {
+    e2e::writeFile(dir.file("p.txt"), kPheno);
+    e2e::writeFile(dir.file("g.txt"), kGeno);
+    e2e::writeGzip(dir.file("g.txt.gz"), kGeno);
+  }
+
+  e2e::RunResult scan(const std::string& geno, const Words& options) {
+    Words words = {"-M", "gwas", "-pfile", "p.txt", "-gfile", geno};
+    words.insert(words.end(), options.begin(), options.end());
+    return e2e::run(words, dir.path());
+  }
+
+  // Runs the layout on plain and on gzip genotype text; both must give the same files.
+  void expectLayout(const Layout& c, const std::string& header, const std::string& summaryHeader) {
+    for (const std::string geno : {"g.txt", "g.txt.gz"}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + geno);
+      const e2e::RunResult r = scan(geno, c.options);
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+      EXPECT_EQ(e2e::readFile(dir.file("p.txt.out")), header + c.main);
+      if (summaryHeader.empty())
+        EXPECT_FALSE(e2e::fileExists(dir.file("p.txt.out.stats")));
+      else
+        EXPECT_EQ(e2e::readFile(dir.file("p.txt.out.stats")), summaryHeader + c.summary);
+      std::remove(dir.file("p.txt.out").c_str());
+      std::remove(dir.file("p.txt.out.stats").c_str());
+    }
+  }
+};
+
+TEST_F(ScanResults, R2AndTLayouts) {
+  const std::vector<Layout> cases = {
+      {"R2 with summary", {"-statistic", "r2", "-summary", "yes"},
+       "rs1\t1\t100\tA\tG\tph1\t4\t1.000000\t2.000000\t1.000000\t0\t4.000000\t1.000000\t2.000000\t1.000000\t0\t4.000000\t2.000000\t9.143e-01\n"
+       "rs1\t1\t100\tA\tG\tph2\t3\t1.000000\t2.000000\t1.000000\t0\t4.000000\t1.000000\t1.000000\t1.000000\t0\t3.000000\t1.000000\t4.286e-01\n"
+       "rs2\tNA\t200\tC\tT\tph1\t4\t1.000000\t1.000000\t2.000000\t0\t3.000000\t1.000000\t1.000000\t2.000000\t0\t3.000000\t-1.727273\t9.377e-01\n"
+       "rs2\tNA\t200\tC\tT\tph2\t3\t1.000000\t1.000000\t2.000000\t0\t3.000000\t1.000000\t1.000000\t1.000000\t0\t3.000000\t-1.000000\t4.286e-01\n"
+       "rs3\t2\t300\tA\tC\tph1\t2\t0.000000\t1.000000\t1.000000\t2\t1.000000\t0.000000\t1.000000\t1.000000\t2\t1.000000\t2.000000\t1.000e+00\n"
+       "rs3\t2\t300\tA\tC\tph2\t2\t0.000000\t1.000000\t1.000000\t2\t1.000000\t0.000000\t1.000000\t1.000000\t1\t1.000000\t3.000000\t1.000e+00\n"
+       "rs5\tX\t500\tA\tT\tph1\t4\t2.000000\t0.000000\t2.000000\t0\t4.000000\t2.000000\t0.000000\t2.000000\t0\t4.000000\tNA\tNA\n"
+       "rs5\tX\t500\tA\tT\tph2\t3\t2.000000\t0.000000\t2.000000\t0\t4.000000\t1.500000\t0.000000\t1.500000\t0\t3.000000\tNA\tNA\n",
+       "1\t100\tA\tG\trs1\t1\t2\tph1\t2.000000\t9.14e-01\tph1\t2.000000\t9.14e-01\n"
+       "NA\t200\tC\tT\trs2\t2\t2\tph1\t1.727273\t9.38e-01\tph1\t1.727273\t9.38e-01\n"
+       "2\t300\tA\tC\trs3\t3\t2\tph2\t3.000000\t1.00e+00\tph1\t2.000000\t1.00e+00\n"},
+      {"T with Info_all and summary", {"-statistic", "t", "-info", "yes", "-summary", "yes"},
+       "rs1\t1\t100\tA\tG\tph1\t4\t1.000000\t2.000000\t1.000000\t0\t4.000000\t1.000000\t2.000000\t1.000000\t0\t4.000000\t2.000000\t0.433013\t9.143e-01\t4.618802\t1.000000\n"
+       "rs1\t1\t100\tA\tG\tph2\t3\t1.000000\t2.000000\t1.000000\t0\t4.000000\t1.000000\t1.000000\t1.000000\t0\t3.000000\t1.000000\t1.154701\t4.286e-01\t0.866025\t1.000000\n"
+       "rs2\tNA\t200\tC\tT\tph1\t4\t1.000000\t1.000000\t2.000000\t0\t3.000000\t1.000000\t1.000000\t2.000000\t0\t3.000000\t-1.727273\t0.314918\t9.377e-01\t5.484828\t1.000000\n"
+       "rs2\tNA\t200\tC\tT\tph2\t3\t1.000000\t1.000000\t2.000000\t0\t3.000000\t1.000000\t1.000000\t1.000000\t0\t3.000000\t-1.000000\t1.154701\t4.286e-01\t0.866025\t1.000000\n"
+       "rs3\t2\t300\tA\tC\tph1\t2\t0.000000\t1.000000\t1.000000\t2\t1.000000\t0.000000\t1.000000\t1.000000\t2\t1.000000\t2.000000\tNA\t1.000e+00\tNA\t1.000000\n"
+       "rs3\t2\t300\tA\tC\tph2\t2\t0.000000\t1.000000\t1.000000\t2\t1.000000\t0.000000\t1.000000\t1.000000\t1\t1.000000\t3.000000\tNA\t1.000e+00\tNA\t1.000000\n"
+       "rs5\tX\t500\tA\tT\tph1\t4\t2.000000\t0.000000\t2.000000\t0\t4.000000\t2.000000\t0.000000\t2.000000\t0\t4.000000\tNA\tNA\tNA\tNA\t1\n"
+       "rs5\tX\t500\tA\tT\tph2\t3\t2.000000\t0.000000\t2.000000\t0\t4.000000\t1.500000\t0.000000\t1.500000\t0\t3.000000\tNA\tNA\tNA\tNA\t1\n",
+       "1\t100\tA\tG\trs1\t1\t2\tph1\t2.000000\t4.62e+00\tph1\t2.000000\t4.62e+00\n"
+       "NA\t200\tC\tT\trs2\t2\t2\tph1\t1.727273\t5.48e+00\tph1\t1.727273\t5.48e+00\n"},
+  };
+  expectLayout(cases[0], mainHeader(0, false, false), summaryHeader(0));
+  expectLayout(cases[1], mainHeader(1, true, false), summaryHeader(1));
+}
+
+TEST_F(ScanResults, PLayouts) {
+  if (!analysis_test::referenceTablesBuilt()) GTEST_SKIP() << "reference tables not built yet";
+  const std::vector<Layout> cases = {
+      {"P with Info_pheno and summary", {"-info2", "yes", "-summary", "yes"},
+       "rs1\t1\t100\tA\tG\tph1\t4\t1.000000\t2.000000\t1.000000\t0\t4.000000\t1.000000\t2.000000\t1.000000\t0\t4.000000\t2.000000\t0.433013\t9.143e-01\t4.618802\t9.54e-04\t1.000000\n"
+       "rs1\t1\t100\tA\tG\tph2\t3\t1.000000\t2.000000\t1.000000\t0\t4.000000\t1.000000\t1.000000\t1.000000\t0\t3.000000\t1.000000\t1.154701\t4.286e-01\t0.866025\t4.07e-01\t1.000000\n"
+       "rs2\tNA\t200\tC\tT\tph1\t4\t1.000000\t1.000000\t2.000000\t0\t3.000000\t1.000000\t1.000000\t2.000000\t0\t3.000000\t-1.727273\t0.314918\t9.377e-01\t5.484828\t2.69e-04\t1.000000\n"
+       "rs2\tNA\t200\tC\tT\tph2\t3\t1.000000\t1.000000\t2.000000\t0\t3.000000\t1.000000\t1.000000\t1.000000\t0\t3.000000\t-1.000000\t1.154701\t4.286e-01\t0.866025\t4.07e-01\t1.000000\n"
+       "rs3\t2\t300\tA\tC\tph1\t2\t0.000000\t1.000000\t1.000000\t2\t1.000000\t0.000000\t1.000000\t1.000000\t2\t1.000000\t2.000000\tNA\t1.000e+00\tNA\tNA\t1.000000\n"
+       "rs3\t2\t300\tA\tC\tph2\t2\t0.000000\t1.000000\t1.000000\t2\t1.000000\t0.000000\t1.000000\t1.000000\t1\t1.000000\t3.000000\tNA\t1.000e+00\tNA\tNA\t1.000000\n"
+       "rs5\tX\t500\tA\tT\tph1\t4\t2.000000\t0.000000\t2.000000\t0\t4.000000\t2.000000\t0.000000\t2.000000\t0\t4.000000\tNA\tNA\tNA\tNA\tNA\t1\n"
+       "rs5\tX\t500\tA\tT\tph2\t3\t2.000000\t0.000000\t2.000000\t0\t4.000000\t1.500000\t0.000000\t1.500000\t0\t3.000000\tNA\tNA\tNA\tNA\tNA\t1\n",
+       "1\t100\tA\tG\trs1\t1\t2\tph1\t2.000000\t9.54e-04\tph1\t2.000000\t9.54e-04\n"
+       "NA\t200\tC\tT\trs2\t2\t2\tph1\t1.727273\t2.69e-04\tph1\t1.727273\t2.69e-04\n"},
+      {"P with both info columns", {"-info", "yes", "-info2", "yes"},
+       "rs1\t1\t100\tA\tG\tph1\t4\t1.000000\t2.000000\t1.000000\t0\t4.000000\t1.000000\t2.000000\t1.000000\t0\t4.000000\t2.000000\t0.433013\t9.143e-01\t4.618802\t9.54e-04\t1.000000\t1.000000\n"
+       "rs1\t1\t100\tA\tG\tph2\t3\t1.000000\t2.000000\t1.000000\t0\t4.000000\t1.000000\t1.000000\t1.000000\t0\t3.000000\t1.000000\t1.154701\t4.286e-01\t0.866025\t4.07e-01\t1.000000\t1.000000\n"
+       "rs2\tNA\t200\tC\tT\tph1\t4\t1.000000\t1.000000\t2.000000\t0\t3.000000\t1.000000\t1.000000\t2.000000\t0\t3.000000\t-1.727273\t0.314918\t9.377e-01\t5.484828\t2.69e-04\t1.000000\t1.000000\n"
+       "rs2\tNA\t200\tC\tT\tph2\t3\t1.000000\t1.000000\t2.000000\t0\t3.000000\t1.000000\t1.000000\t1.000000\t0\t3.000000\t-1.000000\t1.154701\t4.286e-01\t0.866025\t4.07e-01\t1.000000\t1.000000\n"
+       "rs3\t2\t300\tA\tC\tph1\t2\t0.000000\t1.000000\t1.000000\t2\t1.000000\t0.000000\t1.000000\t1.000000\t2\t1.000000\t2.000000\tNA\t1.000e+00\tNA\tNA\t1.000000\t1.000000\n"
+       "rs3\t2\t300\tA\tC\tph2\t2\t0.000000\t1.000000\t1.000000\t2\t1.000000\t0.000000\t1.000000\t1.000000\t1\t1.000000\t3.000000\tNA\t1.000e+00\tNA\tNA\t1.000000\t1.000000\n"
+       "rs5\tX\t500\tA\tT\tph1\t4\t2.000000\t0.000000\t2.000000\t0\t4.000000\t2.000000\t0.000000\t2.000000\t0\t4.000000\tNA\tNA\tNA\tNA\tNA\t1\t1\n"
+       "rs5\tX\t500\tA\tT\tph2\t3\t2.000000\t0.000000\t2.000000\t0\t4.000000\t1.500000\t0.000000\t1.500000\t0\t3.000000\tNA\tNA\tNA\tNA\tNA\t1\t1\n",
+       ""},
+      // Rows without a P (no t statistic) fail every P limit below 1.
+      {"P limit with summary", {"-statlimit", "0.01", "-summary", "yes"},
+       "rs1\t1\t100\tA\tG\tph1\t4\t1.000000\t2.000000\t1.000000\t0\t4.000000\t1.000000\t2.000000\t1.000000\t0\t4.000000\t2.000000\t0.433013\t9.143e-01\t4.618802\t9.54e-04\n"
+       "rs2\tNA\t200\tC\tT\tph1\t4\t1.000000\t1.000000\t2.000000\t0\t3.000000\t1.000000\t1.000000\t2.000000\t0\t3.000000\t-1.727273\t0.314918\t9.377e-01\t5.484828\t2.69e-04\n",
+       "1\t100\tA\tG\trs1\t1\t1\tph1\t2.000000\t9.54e-04\tph1\t2.000000\t9.54e-04\n"
+       "NA\t200\tC\tT\trs2\t2\t1\tph1\t1.727273\t2.69e-04\tph1\t1.727273\t2.69e-04\n"},
+  };
+  expectLayout(cases[0], mainHeader(2, false, true), summaryHeader(2));
+  expectLayout(cases[1], mainHeader(2, true, true), "");
+  expectLayout(cases[2], mainHeader(2, false, false), summaryHeader(2));
+}
+
+TEST_F(ScanResults, StatsOnlyLayout) {
+  // "-info2" and "-summary" change nothing in a stats-only run.
+  const Layout c = {"stats only", {"-statsonly", "yes", "-info2", "yes", "-summary", "yes"},
+       "rs1\t1\t100\tA\tG\t1.000000\t2.000000\t1.000000\t0\t4.000000\t0.500000\t1.000000\n"
+       "rs2\t---\t200\tC\tT\t1.000000\t1.000000\t2.000000\t0\t3.000000\t0.375000\t1.000000\n"
+       "rs3\t2\t300\tA\tC\t0.000000\t1.000000\t1.000000\t2\t1.000000\t0.250000\t1.000000\n"
+       "rs4\t2\t400\tG\tT\t0.000000\t0.000000\t0.000000\t4\t0.000000\tNA\t1\n"
+       "rs5\tX\t500\tA\tT\t2.000000\t0.000000\t2.000000\t0\t4.000000\t0.500000\t-1.000000\n",
+                    ""};
+  expectLayout(c, kStatsOnlyHeader, "");
+}
+
+// Progress lines count analysed markers (rs4 falls below "-maclimit" 1) and show the marker's
+// ordinal in the genotype file.
+TEST_F(ScanResults, ProgressLines) {
+  struct Case {
+    const char* step;
+    std::string lines;
+  };
+  for (const Case& c : {Case{"2", "marker 2\nmarker 5\n"},
+                        Case{"-1", "marker 1\nmarker 2\nmarker 3\nmarker 5\n"},
+                        Case{"0", ""}}) {
+    SCOPED_TRACE(c.step);
+    const Words words = {"-M", "gwas", "-pfile", "p.txt", "-gfile", "g.txt", "-statistic", "r2",
+                         "-maclimit", "1", "-show-progress", c.step};
+    const e2e::RunResult r = e2e::run(words, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(e2e::maskTimes(r.out),
+              e2e::preamble(words) +
+                  "Info score not computed\nInfo2 score not computed\n"
+                  "Main statistic = R2, SE not calculated\nSlope limit = 0.000e+00\n"
+                  "Stat limit = 0.000e+00\nMAC limit = 1.000e+00\n"
+                  "Data for 4 individuals\n100 MB of read buffer allocated\n"
+                  "Phenotypes from p.txt\nGenotypes from g.txt\nMain output is p.txt.out\n" +
+                  c.lines + e2e::epilogue());
+    EXPECT_EQ(r.err, "");
+    std::remove(dir.file("p.txt.out").c_str());
+  }
+}
+
+}  // namespace
