@@ -34,8 +34,8 @@ struct Choice {
   const QList<double>* t;
 };
 
-// A T equal to a tabulated t gives that row's p exactly, and only in the table it belongs to,
-// so these rows tell which table serves n.
+// A T equal to the t of row j (1 to 940) gives that row's p exactly, and only in the table the
+// row belongs to, so every row also tells which table serves n.
 TEST_F(PValue, TableIsChosenByTheNumberOfIndividuals) {
   const Choice cases[] = {
       {2, &p10, &t10},          {12, &p10, &t10},         {13, &p20, &t20},
@@ -48,23 +48,9 @@ TEST_F(PValue, TableIsChosenByTheNumberOfIndividuals) {
       {10002, &p10000, &t10000}, {10003, &p50000, &t50000}, {2000000, &p50000, &t50000},
   };
   for (const Choice& c : cases) {
-    SCOPED_TRACE(c.n);
-    for (int row : {10, 300, 900}) EXPECT_EQ(pValueFromT(c.t->at(row), c.n), c.p->at(row));
+    for (int row = 1; row <= 940; ++row)
+      ASSERT_EQ(pValueFromT(c.t->at(row), c.n), c.p->at(row)) << "n " << c.n << " row " << row;
   }
-}
-
-TEST_F(PValue, TabulatedTGivesItsRowsPExactly) {
-  const int ns[] = {12, 22, 42, 67, 102, 152, 252, 502, 1002, 5002, 10002, 10003};
-  for (int n : ns) {
-    for (int row = 1; row <= 940; ++row) {
-      const QList<double>& t = n <= 12 ? t10 : n <= 22 ? t20 : n <= 42 ? t40 : n <= 67 ? t65
-                               : n <= 102 ? t100 : n <= 152 ? t150 : n <= 252 ? t250
-                               : n <= 502 ? t500 : n <= 1002 ? t1000 : n <= 5002 ? t5000
-                               : n <= 10002 ? t10000 : t50000;
-      ASSERT_EQ(pValueFromT(t.at(row), n), p10.at(row)) << "n " << n << " row " << row;
-    }
-  }
-  EXPECT_EQ(pValueFromT(2.228139, 12), 0.05);
 }
 
 std::string e2(double v) {
@@ -77,7 +63,8 @@ TEST_F(PValue, InterpolatesLinearlyBetweenRows) {
   const double between = pValueFromT(2.5, 12);  // rows p 0.035 (t 2.437472) and 0.03 (t 2.527484)
   EXPECT_NEAR(between, 0.0315267, 5e-8);
   EXPECT_EQ(e2(between), "3.15e-02");
-  EXPECT_NEAR(pValueFromT(0.1, 12), 0.922415, 5e-7);  // rows 1 (p 1, t 0) and 2 (p 0.9)
+  EXPECT_NEAR(pValueFromT(0.1, 12), 0.922415, 5e-7);
+  EXPECT_EQ(pValueFromT(2.228139, 12), 0.05);  // rows 1 (p 1, t 0) and 2 (p 0.9)
   const double tiny = pValueFromT(1e-9, 50000);
   EXPECT_LT(tiny, 1.0);
   EXPECT_GT(tiny, 0.9999999);

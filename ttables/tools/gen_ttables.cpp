@@ -63,7 +63,7 @@ Real rexp(const Real& a) { Real r; mpfr_exp(r.get(), a.get(), MPFR_RNDN); return
 Real rabs(const Real& a) { Real r; mpfr_abs(r.get(), a.get(), MPFR_RNDN); return r; }
 Real rlngamma(const Real& a) { Real r; mpfr_lngamma(r.get(), a.get(), MPFR_RNDN); return r; }
 Real rfloor(const Real& a) { Real r; mpfr_floor(r.get(), a.get()); return r; }
-Real pow10(long e) {
+Real powerOfTen(long e) {
   Real r;
   mpfr_ui_pow_ui(r.get(), 10, static_cast<unsigned long>(std::labs(e)), MPFR_RNDN);
   return e < 0 ? Real(1.0) / r : r;
@@ -220,9 +220,9 @@ Rounded roundRule(const Real& q) {
     return {digitsOf(held), toDouble(rabs(frac - half) / q)};
   }
   long e = static_cast<long>(std::floor(toDouble(rlog(q) / rlog(Real(10.0)))));
-  Real scaled = q / pow10(e - 6);
-  while (scaled < Real(1e6)) { --e; scaled = q / pow10(e - 6); }
-  while (!(scaled < Real(1e7))) { ++e; scaled = q / pow10(e - 6); }
+  Real scaled = q / powerOfTen(e - 6);
+  while (scaled < Real(1e6)) { --e; scaled = q / powerOfTen(e - 6); }
+  while (!(scaled < Real(1e7))) { ++e; scaled = q / powerOfTen(e - 6); }
   const Real fl = rfloor(scaled);
   const Real frac = scaled - fl;
   Real held = frac < half ? fl : fl + one;
