@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/globals.h"
+#include "app/options.h"
 #include "scan/scan.h"
 
 namespace {
@@ -10,10 +11,9 @@ namespace {
 // The value after the first occurrence of word in Switches; absent when there is none or the
 // word is the last element.
 bool option(const char* word, QString* value) {
-  const int at = Switches.indexOf(QString::fromLatin1(word));
-  if (at < 0 || at + 1 >= Switches.size()) return false;
-  *value = Switches.at(at + 1);
-  return true;
+  const std::optional<QString> found = textOption(word);
+  if (found) *value = *found;
+  return found.has_value();
 }
 
 bool yes(const char* word) {

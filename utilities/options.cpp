@@ -1,14 +1,7 @@
 #include "utilities/options.h"
 
-#include "app/globals.h"
 #include "utilities/console.h"
 #include "utilities/numbers.h"
-
-std::optional<QString> textOption(const char* word) {
-  const int at = Switches.indexOf(QString::fromLatin1(word));
-  if (at < 0 || at + 1 >= Switches.size()) return std::nullopt;
-  return Switches.at(at + 1);
-}
 
 int intOption(const char* word, int absent) {
   const std::optional<QString> value = textOption(word);

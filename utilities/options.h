@@ -1,14 +1,11 @@
-// Option lookup in Switches for the table utilities. A value is the element after the FIRST
-// occurrence of the option word; a word with nothing after it is absent. Later occurrences
-// are never looked at.
+// The table utilities' option kinds, on top of the shared first-occurrence lookup.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <optional>
 
-// Text value: present even when empty, and even when it is itself an option word.
-std::optional<QString> textOption(const char* word);
+#include "app/options.h"  // textOption
 
 // Text value read as a decimal integer (readInt: text that is no integer gives 0), or
 // `absent` when the option is not given.

@@ -1,14 +1,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/utilities/mode_case.h"
+#include "tests/utilities/mode_run.h"
 
 namespace {
 
 const std::string kStart = "running changeDelim()\n";
 
 TEST(ChangeDelim, Cases) {
-  const ModeCase cases[] = {
+  const moderun::ModeCase cases[] = {
       {"commas become tabs, empty fields kept", {{"t", "a,b,,c\n,\nd\n"}}, {"-file", "t", "-delim1", "comma"}, 0,
        kStart, {{"t.out", "a\tb\t\tc\n\t\nd\n"}}},
       {"tabs become commas", {{"t", "a\tb\n\n"}}, {"-file", "t", "-delim2", "comma"}, 0, kStart,
@@ -42,7 +42,7 @@ TEST(ChangeDelim, Cases) {
        {"-file", "t", "-out", std::string(240, 'o'), "-delim1", "comma", "-delim2", std::string(30, '|')}, 0,
        kStart, {{std::string(240, 'o'), "a" + std::string(30, '|') + "b\n"}, {std::string(199, 'o'), std::nullopt}}},
   };
-  for (const ModeCase& c : cases) runModeCase("changedelim", c);
+  for (const moderun::ModeCase& c : cases) moderun::expectCase("changedelim", c);
 }
 
 TEST(ChangeDelim, LongLinesAndFieldsAreCopiedWhole) {
@@ -73,7 +73,7 @@ TEST(ChangeDelim, ReadErrorIsReported) {
 }
 
 TEST(ChangeDelim, WriteErrorIsReported) {
-  runModeCase("changedelim", {"full disk", {{"t", "a,b\n"}}, {"-file", "t", "-out", "/dev/full", "-delim1", "comma"}, 1,
+  moderun::expectCase("changedelim", {"full disk", {{"t", "a,b\n"}}, {"-file", "t", "-out", "/dev/full", "-delim1", "comma"}, 1,
                               kStart + "Error writing file '/dev/full'\n", {}});
 }
 

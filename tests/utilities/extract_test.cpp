@@ -1,4 +1,4 @@
-#include "tests/utilities/mode_case.h"
+#include "tests/utilities/mode_run.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ std::string lines(int n) {
 }
 
 TEST(Extract, Cases) {
-  const ModeCase cases[] = {
+  const moderun::ModeCase cases[] = {
       {"rows 1-2, columns 2-3", {{"t", kTable}}, {"-file", "t", "-out", "o", "-columns", "2-3", "-rows", "1-2"}, 0,
        kStart + kRowNote + kColumnNote, {{"o", "a2 a3\nb2 b3\n"}}},
       {"columns come in input order", {{"t", kTable}}, {"-file", "t", "-out", "o", "-columns", "3,1", "-rows", "1-3"},
@@ -71,17 +71,17 @@ TEST(Extract, Cases) {
        {"-file", "t", "-out", "o", "-columns", "2-3,5-4", "-rows", "1-3"}, 0, kStart,
        {{"o", "a2 a3\nb2 b3\nc2 c3\n"}}},
   };
-  for (const ModeCase& c : cases) runModeCase("extract", c);
+  for (const moderun::ModeCase& c : cases) moderun::expectCase("extract", c);
 }
 
 TEST(Extract, NeverOverwritesItsInput) {
-  runModeCase("extract", {"same name", {{"t", kTable}}, {"-file", "t", "-out", "./t", "-columns", "1", "-rows", "1"}, 1,
+  moderun::expectCase("extract", {"same name", {{"t", kTable}}, {"-file", "t", "-out", "./t", "-columns", "1", "-rows", "1"}, 1,
                           kStart + "Output file './t' is the input file 't'; choose another output name\n",
                           {{"t", kTable}}});
 }
 
 TEST(Extract, WriteErrorIsReported) {
-  runModeCase("extract", {"full disk", {{"t", kTable}}, {"-file", "t", "-out", "/dev/full", "-columns", "1-5", "-rows", "1-3"},
+  moderun::expectCase("extract", {"full disk", {{"t", kTable}}, {"-file", "t", "-out", "/dev/full", "-columns", "1-5", "-rows", "1-3"},
                           1, kStart + "Error writing file '/dev/full'\n", {}});
 }
 

@@ -1,6 +1,6 @@
 #include <sys/stat.h>
 
-#include "tests/utilities/mode_case.h"
+#include "tests/utilities/mode_run.h"
 #include "utilities/fragmentrows.h"
 
 namespace {
@@ -26,7 +26,7 @@ TEST(FragmentRows, PieceNames) {
 }
 
 TEST(FragmentRows, Cases) {
-  const ModeCase cases[] = {
+  const moderun::ModeCase cases[] = {
       {"7 lines in pieces of 3", {{"t", kSeven}}, {"-file", "t", "-out", "p", "-fragmentsize", "3"}, 0,
        kStart + prepended("p") + attn(1), {{"1_p", "1\n2\n3\n"}, {"2_p", "4\n5\n6\n"}, {"3_p", "7\n"}}},
       {"6 lines in pieces of 3", {{"t", "1\n2\n3\n4\n5\n6\n"}}, {"-file", "t", "-out", "p", "-fragmentsize", "3"}, 0,
@@ -60,7 +60,7 @@ TEST(FragmentRows, Cases) {
        kStart + "Output file '2_t' is the input file '2_t'; choose another output name\n",
        {{"1_t", "a\n"}, {"2_t", "a\nb\nc\n"}}},
   };
-  for (const ModeCase& c : cases) runModeCase("fragmentrows", c);
+  for (const moderun::ModeCase& c : cases) moderun::expectCase("fragmentrows", c);
 }
 
 TEST(FragmentRows, PiecesStayInTheBaseDirectory) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -125,6 +127,37 @@ inline void expectRefusal(const std::string& mode, const Files& files, const Wor
   EXPECT_EQ(o.status, 1) << out;
   EXPECT_EQ(o.console, console(mode, words, start + overwriteRefusal(out, target), false)) << out;
   EXPECT_EQ(o.output, content) << out;
+}
+
+// A case with any number of input and output files: each named output must hold exactly the
+// given text, or (nullopt) must not exist.
+struct ModeCase {
+  std::string name;
+  std::map<std::string, std::string> files;  // written before the run, names relative
+  Words options;                              // the words after "-M <mode>"
+  int status;
+  std::string console;  // what the mode prints; preamble (and, on success, epilogue) added
+  std::map<std::string, std::optional<std::string>> expect;
+};
+
+inline void expectCase(const std::string& mode, const ModeCase& c) {
+  SCOPED_TRACE(c.name);
+  e2e::TempDir dir;
+  for (const auto& f : c.files) e2e::writeFile(dir.file(f.first), f.second);
+  Words words = {"-M", mode};
+  words.insert(words.end(), c.options.begin(), c.options.end());
+  const e2e::RunResult r = e2e::run(words, dir.path());
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(e2e::maskTimes(r.out), console(mode, c.options, c.console, c.status == 0));
+  EXPECT_EQ(r.err, "");
+  for (const auto& f : c.expect) {
+    if (!f.second) {
+      EXPECT_FALSE(e2e::fileExists(dir.file(f.first))) << f.first;
+    } else {
+      ASSERT_TRUE(e2e::fileExists(dir.file(f.first))) << f.first;
+      EXPECT_EQ(e2e::readFile(dir.file(f.first)), *f.second) << f.first;
+    }
+  }
 }
 
 }  // namespace moderun

@@ -1,4 +1,4 @@
-#include "tests/utilities/mode_case.h"
+#include "tests/utilities/mode_run.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ std::string unusual(std::initializer_list<int> rows) {
 }
 
 TEST(Transpose, Cases) {
-  std::vector<ModeCase> cases = {
+  std::vector<moderun::ModeCase> cases = {
       {"regular table", {{"t", kTab}}, {"-file", "t", "-out", "o", "-delim", "tab"}, 0, kStart, {{"o", kTabOut}}},
       {"ragged table: widest line, padded", {{"t", "a b c\nd\ne f\n"}}, {"-file", "t", "-out", "o"}, 0,
        kStart + unusual({2, 3}), {{"o", "a d e\nb  f\nc  \n"}}},
@@ -43,7 +43,7 @@ TEST(Transpose, Cases) {
                      {"-file", "t", "-out", "o", "-delim", "tab", "-col-chunk", chunk}, 0, kStart, {{"o", kTabOut}}});
   cases.push_back({"chunks over a ragged table", {{"t", "a b c\nd\ne f\n"}}, {"-file", "t", "-out", "o", "-col-chunk", "2"},
                    0, kStart + unusual({2, 3}), {{"o", "a d e\nb  f\nc  \n"}}});
-  for (const ModeCase& c : cases) runModeCase("transpose", c);
+  for (const moderun::ModeCase& c : cases) moderun::expectCase("transpose", c);
 }
 
 }  // namespace

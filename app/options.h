@@ -1,0 +1,10 @@
+// Option lookup in Switches, shared by every mode. A value is the element after the FIRST
+// occurrence of the option word; a word with nothing after it is absent. Later occurrences
+// are never looked at.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// Text value: present even when empty, and even when it is itself an option word.
+std::optional<QString> textOption(const char* word);
