@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "scan/results.h"
-#include "tests/scan/analysis_fixture.h"
 #include "tests/support/e2e.h"
 
 namespace {
@@ -95,7 +94,6 @@ TEST_F(ScanResults, R2AndTLayouts) {
 }
 
 TEST_F(ScanResults, PLayouts) {
-  if (!analysis_test::referenceTablesBuilt()) GTEST_SKIP() << "reference tables not built yet";
   const std::vector<Layout> cases = {
       {"P with Info_pheno and summary", {"-info2", "yes", "-summary", "yes"},
        "rs1\t1\t100\tA\tG\tph1\t4\t1.000000\t2.000000\t1.000000\t0\t4.000000\t1.000000\t2.000000\t1.000000\t0\t4.000000\t2.000000\t0.433013\t9.143e-01\t4.618802\t9.54e-04\t1.000000\n"

@@ -37,15 +37,6 @@ inline void clearTables() {
     l->clear();
 }
 
-// True once the reference tables are real (the builders fill 942 rows).
-inline bool referenceTablesBuilt() {
-  clearTables();
-  df10();
-  const bool built = p10.size() == 942;
-  clearTables();
-  return built;
-}
-
 class ScanState : public ::testing::Test {
  protected:
   void SetUp() override {

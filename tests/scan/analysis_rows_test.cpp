@@ -9,7 +9,6 @@ namespace {
 using analysis_test::clearTables;
 using analysis_test::Genotype;
 using analysis_test::NA;
-using analysis_test::referenceTablesBuilt;
 using analysis_test::ScanState;
 
 // The worked example: dosages 0, 1, 1, 2 against 1, 2, 3, 5.
@@ -41,7 +40,6 @@ TEST_F(Analysis, WorkedExampleRows) {
 }
 
 TEST_F(Analysis, WorkedExampleP) {
-  if (!referenceTablesBuilt()) GTEST_SKIP() << "reference tables not built yet";
   initializeAnalysis();
   setTraits({{"ph1", kExampleY}}, 4);
   runMarker(kExample);
@@ -298,7 +296,6 @@ TEST_F(Analysis, SummaryWithUndefinedStatistic) {
   EXPECT_EQ(summaryOutput(),
             "1\t100\tA\tG\trs1\t1\t2\tdeg\t10.000000\tNA\tph1\t2.000000\t4.62e+00\n");
 
-  if (!referenceTablesBuilt()) GTEST_SKIP() << "reference tables not built yet";
   struct Case {
     double statLimit;
     std::string main, summary;
