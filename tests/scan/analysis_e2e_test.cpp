@@ -26,6 +26,8 @@ const char* const kGeno =
 struct Layout {
   const char* what;
   Words options;
+  std::string header;         // main-output header
+  std::string summaryHeader;  // empty: no summary file
   std::string main;     // rows after the header
   std::string summary;  // rows after the header; no summary file when "-summary" is not given
 };
@@ -47,25 +49,26 @@ class ScanResults : public ::testing::Test {
   }
 
   // Runs the layout on plain and on gzip genotype text; both must give the same files.
-  void expectLayout(const Layout& c, const std::string& header, const std::string& summaryHeader) {
+  void expectLayout(const Layout& c) {
     for (const std::string geno : {"g.txt", "g.txt.gz"}) {
       SCOPED_TRACE(std::string(c.what) + ", " + geno);
       const e2e::RunResult r = scan(geno, c.options);
       ASSERT_EQ(r.status, 0) << r.out << r.err;
-      EXPECT_EQ(e2e::readFile(dir.file("p.txt.out")), header + c.main);
-      if (summaryHeader.empty())
+      EXPECT_EQ(e2e::readFile(dir.file("p.txt.out")), c.header + c.main);
+      if (c.summaryHeader.empty())
         EXPECT_FALSE(e2e::fileExists(dir.file("p.txt.out.stats")));
       else
-        EXPECT_EQ(e2e::readFile(dir.file("p.txt.out.stats")), summaryHeader + c.summary);
+        EXPECT_EQ(e2e::readFile(dir.file("p.txt.out.stats")), c.summaryHeader + c.summary);
       std::remove(dir.file("p.txt.out").c_str());
       std::remove(dir.file("p.txt.out.stats").c_str());
     }
   }
 };
 
-TEST_F(ScanResults, R2AndTLayouts) {
+TEST_F(ScanResults, RegressionLayouts) {
   const std::vector<Layout> cases = {
-      {"R2 with summary", {"-statistic", "r2", "-summary", "yes"},
+      {"R2 with summary", {"-statistic", "r2", "-summary", "yes"}, mainHeader(0, false, false),
+       summaryHeader(0),
        "rs1\t1\t100\tA\tG\tph1\t4\t1.000000\t2.000000\t1.000000\t0\t4.000000\t1.000000\t2.000000\t1.000000\t0\t4.000000\t2.000000\t9.143e-01\n"
        "rs1\t1\t100\tA\tG\tph2\t3\t1.000000\t2.000000\t1.000000\t0\t4.000000\t1.000000\t1.000000\t1.000000\t0\t3.000000\t1.000000\t4.286e-01\n"
        "rs2\tNA\t200\tC\tT\tph1\t4\t1.000000\t1.000000\t2.000000\t0\t3.000000\t1.000000\t1.000000\t2.000000\t0\t3.000000\t-1.727273\t9.377e-01\n"
@@ -78,6 +81,7 @@ TEST_F(ScanResults, R2AndTLayouts) {
        "NA\t200\tC\tT\trs2\t2\t2\tph1\t1.727273\t9.38e-01\tph1\t1.727273\t9.38e-01\n"
        "2\t300\tA\tC\trs3\t3\t2\tph2\t3.000000\t1.00e+00\tph1\t2.000000\t1.00e+00\n"},
       {"T with Info_all and summary", {"-statistic", "t", "-info", "yes", "-summary", "yes"},
+       mainHeader(1, true, false), summaryHeader(1),
        "rs1\t1\t100\tA\tG\tph1\t4\t1.000000\t2.000000\t1.000000\t0\t4.000000\t1.000000\t2.000000\t1.000000\t0\t4.000000\t2.000000\t0.433013\t9.143e-01\t4.618802\t1.000000\n"
        "rs1\t1\t100\tA\tG\tph2\t3\t1.000000\t2.000000\t1.000000\t0\t4.000000\t1.000000\t1.000000\t1.000000\t0\t3.000000\t1.000000\t1.154701\t4.286e-01\t0.866025\t1.000000\n"
        "rs2\tNA\t200\tC\tT\tph1\t4\t1.000000\t1.000000\t2.000000\t0\t3.000000\t1.000000\t1.000000\t2.000000\t0\t3.000000\t-1.727273\t0.314918\t9.377e-01\t5.484828\t1.000000\n"
@@ -88,14 +92,8 @@ TEST_F(ScanResults, R2AndTLayouts) {
        "rs5\tX\t500\tA\tT\tph2\t3\t2.000000\t0.000000\t2.000000\t0\t4.000000\t1.500000\t0.000000\t1.500000\t0\t3.000000\tNA\tNA\tNA\tNA\t1\n",
        "1\t100\tA\tG\trs1\t1\t2\tph1\t2.000000\t4.62e+00\tph1\t2.000000\t4.62e+00\n"
        "NA\t200\tC\tT\trs2\t2\t2\tph1\t1.727273\t5.48e+00\tph1\t1.727273\t5.48e+00\n"},
-  };
-  expectLayout(cases[0], mainHeader(0, false, false), summaryHeader(0));
-  expectLayout(cases[1], mainHeader(1, true, false), summaryHeader(1));
-}
-
-TEST_F(ScanResults, PLayouts) {
-  const std::vector<Layout> cases = {
       {"P with Info_pheno and summary", {"-info2", "yes", "-summary", "yes"},
+       mainHeader(2, false, true), summaryHeader(2),
        "rs1\t1\t100\tA\tG\tph1\t4\t1.000000\t2.000000\t1.000000\t0\t4.000000\t1.000000\t2.000000\t1.000000\t0\t4.000000\t2.000000\t0.433013\t9.143e-01\t4.618802\t9.54e-04\t1.000000\n"
        "rs1\t1\t100\tA\tG\tph2\t3\t1.000000\t2.000000\t1.000000\t0\t4.000000\t1.000000\t1.000000\t1.000000\t0\t3.000000\t1.000000\t1.154701\t4.286e-01\t0.866025\t4.07e-01\t1.000000\n"
        "rs2\tNA\t200\tC\tT\tph1\t4\t1.000000\t1.000000\t2.000000\t0\t3.000000\t1.000000\t1.000000\t2.000000\t0\t3.000000\t-1.727273\t0.314918\t9.377e-01\t5.484828\t2.69e-04\t1.000000\n"
@@ -106,7 +104,8 @@ TEST_F(ScanResults, PLayouts) {
        "rs5\tX\t500\tA\tT\tph2\t3\t2.000000\t0.000000\t2.000000\t0\t4.000000\t1.500000\t0.000000\t1.500000\t0\t3.000000\tNA\tNA\tNA\tNA\tNA\t1\n",
        "1\t100\tA\tG\trs1\t1\t2\tph1\t2.000000\t9.54e-04\tph1\t2.000000\t9.54e-04\n"
        "NA\t200\tC\tT\trs2\t2\t2\tph1\t1.727273\t2.69e-04\tph1\t1.727273\t2.69e-04\n"},
-      {"P with both info columns", {"-info", "yes", "-info2", "yes"},
+      {"P with both info columns", {"-info", "yes", "-info2", "yes"}, mainHeader(2, true, true),
+       "",
        "rs1\t1\t100\tA\tG\tph1\t4\t1.000000\t2.000000\t1.000000\t0\t4.000000\t1.000000\t2.000000\t1.000000\t0\t4.000000\t2.000000\t0.433013\t9.143e-01\t4.618802\t9.54e-04\t1.000000\t1.000000\n"
        "rs1\t1\t100\tA\tG\tph2\t3\t1.000000\t2.000000\t1.000000\t0\t4.000000\t1.000000\t1.000000\t1.000000\t0\t3.000000\t1.000000\t1.154701\t4.286e-01\t0.866025\t4.07e-01\t1.000000\t1.000000\n"
        "rs2\tNA\t200\tC\tT\tph1\t4\t1.000000\t1.000000\t2.000000\t0\t3.000000\t1.000000\t1.000000\t2.000000\t0\t3.000000\t-1.727273\t0.314918\t9.377e-01\t5.484828\t2.69e-04\t1.000000\t1.000000\n"
@@ -118,26 +117,26 @@ TEST_F(ScanResults, PLayouts) {
        ""},
       // Rows without a P (no t statistic) fail every P limit below 1.
       {"P limit with summary", {"-statlimit", "0.01", "-summary", "yes"},
+       mainHeader(2, false, false), summaryHeader(2),
        "rs1\t1\t100\tA\tG\tph1\t4\t1.000000\t2.000000\t1.000000\t0\t4.000000\t1.000000\t2.000000\t1.000000\t0\t4.000000\t2.000000\t0.433013\t9.143e-01\t4.618802\t9.54e-04\n"
        "rs2\tNA\t200\tC\tT\tph1\t4\t1.000000\t1.000000\t2.000000\t0\t3.000000\t1.000000\t1.000000\t2.000000\t0\t3.000000\t-1.727273\t0.314918\t9.377e-01\t5.484828\t2.69e-04\n",
        "1\t100\tA\tG\trs1\t1\t1\tph1\t2.000000\t9.54e-04\tph1\t2.000000\t9.54e-04\n"
        "NA\t200\tC\tT\trs2\t2\t1\tph1\t1.727273\t2.69e-04\tph1\t1.727273\t2.69e-04\n"},
   };
-  expectLayout(cases[0], mainHeader(2, false, true), summaryHeader(2));
-  expectLayout(cases[1], mainHeader(2, true, true), "");
-  expectLayout(cases[2], mainHeader(2, false, false), summaryHeader(2));
+  for (const Layout& c : cases) expectLayout(c);
 }
 
 TEST_F(ScanResults, StatsOnlyLayout) {
   // "-info2" and "-summary" change nothing in a stats-only run.
   const Layout c = {"stats only", {"-statsonly", "yes", "-info2", "yes", "-summary", "yes"},
+                    kStatsOnlyHeader, "",
        "rs1\t1\t100\tA\tG\t1.000000\t2.000000\t1.000000\t0\t4.000000\t0.500000\t1.000000\n"
        "rs2\t---\t200\tC\tT\t1.000000\t1.000000\t2.000000\t0\t3.000000\t0.375000\t1.000000\n"
        "rs3\t2\t300\tA\tC\t0.000000\t1.000000\t1.000000\t2\t1.000000\t0.250000\t1.000000\n"
        "rs4\t2\t400\tG\tT\t0.000000\t0.000000\t0.000000\t4\t0.000000\tNA\t1\n"
        "rs5\tX\t500\tA\tT\t2.000000\t0.000000\t2.000000\t0\t4.000000\t0.500000\t-1.000000\n",
                     ""};
-  expectLayout(c, kStatsOnlyHeader, "");
+  expectLayout(c);
 }
 
 // Progress lines count analysed markers (rs4 falls below "-maclimit" 1) and show the marker's
