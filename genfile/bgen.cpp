@@ -113,6 +113,17 @@ std::size_t read_header_block(std::istream& aStream, Context* context) {
 // ---------------------------------------------------------------------------------------------
 
 namespace impl {
+bool read_variant_sample_count(std::istream& in_stream, Context const& context) {
+  uint32_t number_of_samples = 0;
+  try {
+    read_little_endian_integer(in_stream, &number_of_samples);
+  } catch (BGenError const&) {
+    return false;
+  }
+  if (number_of_samples != context.number_of_samples) throw BGenError();
+  return true;
+}
+
 void check_for_two_alleles(uint16_t number_of_alleles) {
   if (number_of_alleles != 2) {
     std::cerr << "genfile::bgen::impl::check_for_two_alleles: only biallelic variants are "
@@ -177,13 +188,7 @@ bool read_snp_identifying_data(std::istream& aStream, Context const& context,
   assert(SNPID != 0 && RSID != 0 && chromosome != 0 && SNP_position != 0);
   assert(allele1 != 0 && allele2 != 0);
   if (impl::stream_failed(aStream)) return false;
-  uint32_t number_of_samples = 0;
-  try {
-    read_little_endian_integer(aStream, &number_of_samples);
-  } catch (BGenError const&) {
-    return false;
-  }
-  if (number_of_samples != context.number_of_samples) throw BGenError();
+  if (!impl::read_variant_sample_count(aStream, context)) return false;
   unsigned char max_id_size = 0, SNPID_size = 0, RSID_size = 0, chromosome_code = 0;
   unsigned char allele_size = 0;
   read_little_endian_integer(aStream, &max_id_size);

@@ -154,6 +154,10 @@ bool try_read_length_followed_by_data(std::istream& in_stream, std::string* stri
     return false;
   }
 }
+
+// The number of samples that opens a layout 0 or 1 variant: false when there is none (the end
+// of the data); BGenError when it differs from the header's.
+bool read_variant_sample_count(std::istream& in_stream, Context const& context);
 }  // namespace impl
 
 template <typename NumberOfAllelesSetter, typename AlleleSetter>
@@ -169,13 +173,7 @@ bool read_snp_identifying_data(std::istream& aStream, Context const& context,
   if (layout == 2) {
     if (!impl::try_read_length_followed_by_data<uint16_t>(aStream, SNPID)) return false;
   } else {
-    uint32_t number_of_samples = 0;
-    try {
-      read_little_endian_integer(aStream, &number_of_samples);
-    } catch (BGenError const&) {
-      return false;
-    }
-    if (number_of_samples != context.number_of_samples) throw BGenError();
+    if (!impl::read_variant_sample_count(aStream, context)) return false;
     read_length_followed_by_data(aStream, &id_size, SNPID);
   }
   read_length_followed_by_data(aStream, &id_size, RSID);

@@ -1,0 +1,116 @@
+#include "genfile/BgenParser.h"
+
+#include <fstream>
+#include <iostream>
+#include <new>
+#include <stdexcept>
+
+namespace bg = genfile::bgen;
+
+ProbSetter::ProbSetter(Data* result) : m_target(result), m_current_sample(0), m_next_entry(0) {}
+
+void ProbSetter::start_variant(std::size_t number_of_samples) {
+  m_target->clear();
+  m_target->resize(number_of_samples);
+}
+
+void ProbSetter::set_min_max_ploidy(bg::uint32_t, bg::uint32_t, bg::uint32_t,
+                                    bg::uint32_t max_entries) {
+  for (std::vector<double>& list : *m_target) list.reserve(max_entries);
+}
+
+void ProbSetter::select_sample(std::size_t i) { m_current_sample = i; }
+
+void ProbSetter::set_number_of_entries(std::size_t, std::size_t number_of_entries,
+                                       genfile::OrderType, genfile::ValueType value_type) {
+  if (value_type != genfile::eProbability) {
+    throw std::logic_error("ProbSetter: only probabilities are stored");
+  }
+  m_target->at(m_current_sample).resize(number_of_entries);
+  m_next_entry = 0;
+}
+
+void ProbSetter::store_value(double value) {
+  m_target->at(m_current_sample).at(m_next_entry++) = value;
+}
+
+void ProbSetter::store_value(genfile::MissingValue) {
+  m_target->at(m_current_sample).at(m_next_entry++) = 0.0;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+BgenParser::BgenParser(std::string const& filename)
+    : m_path(filename),
+      m_header(),
+      m_data_offset(0),
+      m_state(e_Unopened),
+      m_samples_named(false) {
+  std::unique_ptr<std::ifstream> stream(new std::ifstream(m_path, std::ios::in | std::ios::binary));
+  if (stream->fail()) throw std::invalid_argument(m_path);
+  m_input = std::move(stream);
+  m_state = e_HeaderPending;
+  try {
+    bg::read_offset(*m_input, &m_data_offset);
+    bg::read_header_block(*m_input, &m_header);
+    if (m_header.flags & bg::e_SampleIdentifiers) {
+      bg::read_sample_identifier_block(
+          *m_input, m_header, [this](std::string id) { m_sample_names.push_back(id); });
+      m_samples_named = true;
+    }
+  } catch (std::bad_alloc const&) {
+    throw bg::BGenError();
+  }
+  // In 64 bits: an offset near 4 GiB must not wrap to the start of the file.
+  m_input->seekg(static_cast<std::streamoff>(m_data_offset) + 4);
+  m_state = e_ReadyForVariant;
+}
+
+void BgenParser::print_summary() const {
+  std::cerr << "BgenParser: bgen file ("
+            << ((m_header.flags & bg::e_v12Layout) ? "v1.2 layout" : "v1.1 layout") << ", "
+            << ((m_header.flags & bg::e_CompressedBlocks) ? "compressed" : "uncompressed")
+            << ")" << " with " << m_header.number_of_samples << " "
+            << (m_samples_named ? "named" : "anonymous") << " samples and "
+            << m_header.number_of_variants << " variants.\n";
+}
+
+bool BgenParser::read_variant(std::string* chromosome, bg::uint32_t* position,
+                              std::string* rsid, std::vector<std::string>* alleles) {
+  if (m_state != e_ReadyForVariant) {
+    throw std::logic_error("BgenParser: read_variant called before read_probs");
+  }
+  std::string SNPID;
+  try {
+    const bool found = bg::read_snp_identifying_data(
+        *m_input, m_header, &SNPID, rsid, chromosome, position,
+        [alleles](std::size_t n) { alleles->resize(n); },
+        [alleles](std::size_t i, std::string const& allele) { alleles->at(i) = allele; });
+    if (!found) return false;
+  } catch (std::bad_alloc const&) {
+    throw bg::BGenError();
+  }
+  m_state = e_ReadyForProbs;
+  return true;
+}
+
+void BgenParser::read_probs(std::vector<std::vector<double>>* probs) {
+  if (m_state != e_ReadyForProbs) {
+    throw std::logic_error("BgenParser: read_probs called without a variant");
+  }
+  ProbSetter setter(probs);
+  try {
+    bg::read_genotype_data_block(*m_input, m_header, &m_raw_block);
+    bg::uncompress_probability_data(m_header, m_raw_block, &m_plain_block);
+    genfile::byte_t const* begin = m_plain_block.data();
+    genfile::byte_t const* end = begin + m_plain_block.size();
+    if (m_header.flags & 0x38) {
+      bg::v12::parse_probability_data(begin, end, m_header, setter);
+    } else {
+      bg::v11::parse_probability_data(begin, end, m_header, setter);
+    }
+  } catch (std::bad_alloc const&) {
+    throw bg::BGenError();
+  }
+  m_state = e_ReadyForVariant;
+}
