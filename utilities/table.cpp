@@ -9,12 +9,13 @@ TableReader::TableReader(const QString& name) : name_(name), file_(name) {
 }
 
 bool TableReader::readLine(QString& line) {
-  if (in_->atEnd()) {
+  // A file can end before its stated size (files under /sys, a failed read): atEnd() then
+  // stays false, and only the failed line read tells the end.
+  if (in_->atEnd() || !in_->readLineInto(&line)) {
     // The stream reports a failed read as its end; the file keeps the error.
     if (file_.error() != QFileDevice::NoError) fail("Error reading file '" + name_ + "'\n");
     return false;
   }
-  in_->readLineInto(&line);
   line.remove(QChar('\r'));
   return true;
 }

@@ -110,6 +110,18 @@ TEST(TableReading, LineEndsCarriageReturnsAndRewind) {
   }
 }
 
+// Files under /sys state a size of a page but hold a few bytes: the reader must stop at the
+// real end instead of returning empty lines forever.
+TEST(TableReading, FileEndingBeforeItsStatedSize) {
+  const QString name = "/sys/class/net/lo/address";
+  if (!QFile::exists(name) || QFile(name).size() <= 18) GTEST_SKIP() << "no suitable /sys file";
+  TableReader reader(name);
+  std::vector<std::string> lines;
+  QString line;
+  while (lines.size() < 5 && reader.readLine(line)) lines.push_back(line.toStdString());
+  EXPECT_EQ(lines, std::vector<std::string>{"00:00:00:00:00:00"});
+}
+
 TEST(TableFiles, UnopenableInputFailsSilently) {
   e2e::TempDir dir;
   EXPECT_EXIT(TableReader(QString::fromStdString(dir.file("none"))), testing::ExitedWithCode(1), "");
