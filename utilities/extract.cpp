@@ -1,5 +1,6 @@
 #include <QStringList>
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "utilities/common.h"
@@ -45,7 +46,8 @@ void extract() {
   std::vector<bool> wanted(static_cast<size_t>(width) + 1, false);
   for (int p = 1; p <= width; ++p) wanted[static_cast<size_t>(p)] = selects(columns, p);
 
-  int emptyLines = 0, row = 0, lastFieldCount = width;
+  int64_t emptyLines = 0, row = 0;  // tables may hold more than 2^31 lines
+  int lastFieldCount = width;
   QTextStream& output = writer.out();
   while (reader.readLine(line)) {
     if (line.isEmpty()) {
@@ -53,7 +55,7 @@ void extract() {
       continue;
     }
     ++row;
-    if (!selects(rows, row)) continue;
+    if (row > INT32_MAX || !selects(rows, static_cast<int>(row))) continue;
     const QStringList fields = splitFields(line, delim);
     lastFieldCount = fields.size();
     bool wrote = false;
@@ -67,7 +69,7 @@ void extract() {
     if (wrote) output << '\n';
   }
 
-  if (emptyLines != 0) say(QString("Warning: %1 of empty rows detected\n").arg(emptyLines));
+  if (emptyLines != 0) say(QString("Warning: %1 of empty rows detected\n").arg(static_cast<qlonglong>(emptyLines)));
   if (row > maxRow) say("Note: The max row you selected is less than the number of rows in the input file\n");
   if (lastFieldCount > maxColumn)
     say("Note: The max column you selected is less than the number of columns in the input file\n");
