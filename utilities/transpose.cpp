@@ -34,7 +34,8 @@ void transpose() {
   QTextStream& output = writer.out();
   for (int64_t offset = 0; offset < columns && rows > 0; offset += chunk) {
     window.assign(static_cast<size_t>(chunk * rows), QString());
-    for (int64_t r = 0; reader.readLine(line); ++r) {
+    // Lines beyond the measured R (the file grew since) have no place in the window.
+    for (int64_t r = 0; r < rows && reader.readLine(line); ++r) {
       const QStringList fields = splitFields(line, delim);
       if (offset == 0 && fields.size() != columns) say(QString("Column number unusual for row %1\n").arg(r + 1));
       const int64_t last = std::min<int64_t>(offset + chunk, fields.size());
