@@ -23,6 +23,7 @@ template <typename Buffer>
 bool read_bytes_into(std::istream& stream, std::uint64_t n, Buffer* out) {
   try {
     out->clear();
+    if (n == 0) return !impl::stream_failed(stream);
     std::uint64_t have = 0;
     while (have < n) {
       const std::uint64_t piece = std::min(n - have, std::max(kReadChunk, have));
@@ -46,17 +47,9 @@ bool read_bytes_into(std::istream& stream, std::uint64_t n, Buffer* out) {
 
 namespace impl {
 bool read_bytes(std::istream& stream, std::uint64_t n, std::string* out) {
-  if (n == 0) {
-    out->clear();
-    return !stream_failed(stream);
-  }
   return read_bytes_into(stream, n, out);
 }
 bool read_bytes(std::istream& stream, std::uint64_t n, std::vector<byte_t>* out) {
-  if (n == 0) {
-    out->clear();
-    return !stream_failed(stream);
-  }
   return read_bytes_into(stream, n, out);
 }
 }  // namespace impl
@@ -207,16 +200,19 @@ bool read_snp_identifying_data(std::istream& aStream, Context const& context,
 }
 }  // namespace v10
 
-void ignore_genotype_data_block(std::istream& aStream, Context const& context) {
-  std::uint64_t length;
-  if (impl::compression_of(context.flags) != 0 || layout_of(context.flags) == 2) {
-    uint32_t stored = 0;
-    read_little_endian_integer(aStream, &stored);
-    length = stored;
-  } else {
-    length = impl::v11_block_size(context);
+namespace impl {
+std::uint64_t read_block_length(std::istream& aStream, Context const& context) {
+  if (layout_of(context.flags) != 2 && compression_of(context.flags) == 0) {
+    return v11_block_size(context);
   }
-  aStream.ignore(static_cast<std::streamsize>(length));
+  uint32_t stored = 0;
+  read_little_endian_integer(aStream, &stored);
+  return stored;
+}
+}  // namespace impl
+
+void ignore_genotype_data_block(std::istream& aStream, Context const& context) {
+  aStream.ignore(static_cast<std::streamsize>(impl::read_block_length(aStream, context)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -251,14 +247,7 @@ uint32_t entry_count(uint32_t ploidy, uint32_t number_of_alleles, bool phased) {
 void read_genotype_data_block(std::istream& aStream, Context const& context,
                               std::vector<byte_t>* buffer1) {
   assert(buffer1 != 0);
-  std::uint64_t length;
-  if (layout_of(context.flags) == 2 || impl::compression_of(context.flags) != 0) {
-    uint32_t stored = 0;
-    read_little_endian_integer(aStream, &stored);
-    length = stored;
-  } else {
-    length = impl::v11_block_size(context);
-  }
+  const std::uint64_t length = impl::read_block_length(aStream, context);
   // A block cut short by the end of the file is an error, not stale bytes.
   if (!impl::read_bytes(aStream, length, buffer1)) throw BGenError();
 }

@@ -226,6 +226,10 @@ inline std::uint64_t v11_block_size(Context const& context) {
 
 // The compression field; BGenError for the values this reader does not decode.
 uint32_t compression_of(uint32_t flags);
+
+// The length of the probability block on file: the stored length word (layout 2 or
+// compressed blocks), else 6 x N.
+std::uint64_t read_block_length(std::istream& aStream, Context const& context);
 }  // namespace impl
 
 // Tells the receiver the entry counts of the smallest and largest ploidy. `room` caps the

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "genfile/BgenParser.h"
 #include "genfile/bgen.h"
 #include "genfile/zlib.h"
 
@@ -158,22 +159,6 @@ std::string build(const File& f) {
   return out.str();
 }
 
-namespace {
-struct Collector {
-  std::vector<std::vector<double>> values;
-  size_t current = 0, next = 0;
-  void start_variant(uint32_t n) { values.assign(n, {}); }
-  void set_min_max_ploidy(uint32_t, uint32_t, uint32_t, uint32_t) {}
-  void select_sample(size_t i) { current = i; }
-  void set_number_of_entries(size_t, size_t n, genfile::OrderType, genfile::ValueType) {
-    values.at(current).assign(n, 0.0);
-    next = 0;
-  }
-  void store_value(double v) { values.at(current).at(next++) = v; }
-  void store_value(genfile::MissingValue) { values.at(current).at(next++) = 0.0; }
-};
-}  // namespace
-
 ReadFile readAll(const std::string& bytes) {
   ReadFile f;
   std::istringstream in(bytes);
@@ -197,13 +182,12 @@ ReadFile readAll(const std::string& bytes) {
     }
     bg::read_genotype_data_block(in, f.context, &raw);
     bg::uncompress_probability_data(f.context, raw, &plain);
-    Collector c;
+    ProbSetter setter(&v.values);
     if (f.context.flags & 0x38) {
-      bg::v12::parse_probability_data(plain.data(), plain.data() + plain.size(), f.context, c);
+      bg::v12::parse_probability_data(plain.data(), plain.data() + plain.size(), f.context, setter);
     } else {
-      bg::v11::parse_probability_data(plain.data(), plain.data() + plain.size(), f.context, c);
+      bg::v11::parse_probability_data(plain.data(), plain.data() + plain.size(), f.context, setter);
     }
-    v.values = c.values;
     f.variants.push_back(v);
   }
   return f;

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <sstream>
 
 #include "genfile/bgen.h"
@@ -143,8 +145,24 @@ TEST(BgenRoundTrip, TruncationSweep) {
 }
 
 namespace {
-// Runs fn in a child process whose address space is capped, so that an allocation taken
-// from a hostile size fails there; returns true when the child ended with BGenError.
+// Largest single allocation allowed in a hostile-size child; 0 outside one. The reader turns
+// bad_alloc into BGenError, so an address-space limit alone would let an allocation taken
+// from a hostile size pass as a clean failure: the child ends at once instead.
+std::size_t g_allocation_cap = 0;
+}  // namespace
+
+void* operator new(std::size_t n) {
+  if (g_allocation_cap != 0 && n > g_allocation_cap) _exit(3);
+  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+// Runs fn in a child process whose allocations are capped (each at 8 MiB, all together at
+// 512 MiB of address space outside the sanitizer build); returns true when the child ended
+// with BGenError.
 bool failsWithinMemory(const std::function<void()>& fn) {
   const pid_t pid = fork();
   if (pid == 0) {
@@ -152,6 +170,7 @@ bool failsWithinMemory(const std::function<void()>& fn) {
     struct rlimit limit = {512ul << 20, 512ul << 20};
     setrlimit(RLIMIT_AS, &limit);
 #endif
+    g_allocation_cap = 8ul << 20;
     try {
       fn();
     } catch (bg::BGenError const&) {
@@ -198,6 +217,9 @@ TEST(BgenRoundTrip, HostileSizesFailFastWithBoundedMemory) {
        headerOnly(0xFFFFFFFFu, v12) + v2Ids() + le32(12) + le32(0xFFFFFFFFu) + le16(2) + "\x02\x02" + "abcd"},
       {"ploidy 255, K = 65535",
        headerOnly(2, v12) + v2Ids() + le32(14) + le32(2) + le16(65535) + "\xFF\xFF" + "\xFF\xFF" + "\x00\x08" + "ab"},
+      {"phased, ploidy 63, K = 65535: what the receiver reserves",
+       headerOnly(2, v12) + v2Ids() + le32(14) + le32(2) + le16(65535) + "\x3F\x3F" + "\x3F\x3F" +
+           "\x01\x01" + "ab"},
       {"diploid, K = 65535",
        headerOnly(2, v12) + v2Ids() + le32(14) + le32(2) + le16(65535) + "\x02\x02" + "\x02\x02" +
            std::string("\x00\x10", 2) + "ab"},
