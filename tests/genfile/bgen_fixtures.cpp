@@ -159,6 +159,16 @@ std::string build(const File& f) {
   return out.str();
 }
 
+void decodeBlock(const bg::Context& context, const genfile::byte_t* begin,
+                 const genfile::byte_t* end, std::vector<std::vector<double>>* values) {
+  ProbSetter setter(values);
+  if (context.flags & 0x38) {
+    bg::v12::parse_probability_data(begin, end, context, setter);
+  } else {
+    bg::v11::parse_probability_data(begin, end, context, setter);
+  }
+}
+
 ReadFile readAll(const std::string& bytes) {
   ReadFile f;
   std::istringstream in(bytes);
@@ -182,12 +192,7 @@ ReadFile readAll(const std::string& bytes) {
     }
     bg::read_genotype_data_block(in, f.context, &raw);
     bg::uncompress_probability_data(f.context, raw, &plain);
-    ProbSetter setter(&v.values);
-    if (f.context.flags & 0x38) {
-      bg::v12::parse_probability_data(plain.data(), plain.data() + plain.size(), f.context, setter);
-    } else {
-      bg::v11::parse_probability_data(plain.data(), plain.data() + plain.size(), f.context, setter);
-    }
+    decodeBlock(f.context, plain.data(), plain.data() + plain.size(), &v.values);
     f.variants.push_back(v);
   }
   return f;

@@ -74,6 +74,10 @@ struct ReadFile {
   std::vector<ReadVariant> variants;
 };
 
+// Decodes one plain probability block [begin, end) with the decoder of the context's layout.
+void decodeBlock(const genfile::bgen::Context& context, const genfile::byte_t* begin,
+                 const genfile::byte_t* end, std::vector<std::vector<double>>* values);
+
 // Reads a whole file, variant by variant, the way the reading class does. BGenError passes.
 ReadFile readAll(const std::string& bytes);
 

@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <new>
 #include <sstream>
 
@@ -125,8 +127,8 @@ TEST(BgenRoundTrip, LayoutZeroScale) {
   EXPECT_EQ(r.variants[0].values[0], (std::vector<double>{0.1234, 0.5, 0.3766}));
 }
 
-// Every prefix of a file either reads as a shorter file or raises BGenError; under the
-// sanitizer build this also proves no read goes past a buffer.
+// Every prefix of a file either reads as a shorter file or raises BGenError. A file cut
+// inside a block fails at the block read, so the decoders are swept on their own below.
 TEST(BgenRoundTrip, TruncationSweep) {
   for (unsigned layout : {0u, 1u, 2u}) {
     for (bool z : {false, true}) {
@@ -138,6 +140,35 @@ TEST(BgenRoundTrip, TruncationSweep) {
           const ReadFile r = readAll(full.substr(0, n));
           EXPECT_LT(r.variants.size(), variants) << "prefix " << n;
         } catch (bg::BGenError const&) {
+        }
+      }
+    }
+  }
+}
+
+// Every prefix of every plain block, decoded from a buffer of exactly that size: decoded or
+// BGenError, and under the sanitizer build never a read past its end.
+TEST(BgenRoundTrip, BlockTruncationSweep) {
+  for (unsigned layout : {0u, 1u, 2u}) {
+    for (int bits : {1, 3, 32}) {
+      if (layout != 2 && bits != 3) continue;
+      SCOPED_TRACE("layout " + std::to_string(layout) + " bits " + std::to_string(bits));
+      const bgenfix::File f = richFile(layout, false, bits, false);
+      bg::Context context;
+      context.number_of_samples = f.number_of_samples;
+      context.flags = layout << 2;
+      for (const bgenfix::Variant& v : f.variants) {
+        const std::string plain = bgenfix::plainBlock(f, v);
+        for (size_t n = 0; n <= plain.size(); ++n) {
+          std::unique_ptr<genfile::byte_t[]> exact(new genfile::byte_t[n]);
+          std::copy(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(n), exact.get());
+          std::vector<std::vector<double>> values;
+          try {
+            bgenfix::decodeBlock(context, exact.get(), exact.get() + n, &values);
+            EXPECT_EQ(values.size(), f.number_of_samples) << v.rsid << " prefix " << n;
+          } catch (bg::BGenError const&) {
+            EXPECT_LT(n, plain.size()) << v.rsid;
+          }
         }
       }
     }
