@@ -337,6 +337,7 @@ TEST_F(Analysis, ProgressLines) {
                         Case{0, ""}}) {
     SCOPED_TRACE(c.step);
     SetUp();
+    statistic = 0;  // progress lines do not depend on the statistic; no tables needed
     progstep = c.step;
     mac_lim = 1;
     setTraits({{"ph1", kExampleY}}, 4);
