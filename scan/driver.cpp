@@ -52,10 +52,22 @@ QString gzipFirstLine(const QByteArray& name) {
     exit(1);
   }
   QString line;
-  if (gzgets(gz, block, kBlock)) {
-    size_t n = strcspn(block, "\n");
-    if (n > 0 && block[n - 1] == '\r') --n;  // as for plain text, CR LF is a line end
-    line = QString::fromLatin1(block, static_cast<int>(n));
+  const bool got = gzgets(gz, block, kBlock) != nullptr;
+  const size_t n = got ? strcspn(block, "\n") : 0;
+  // A first line cut short by damage must not pass for a short line; damage after it is
+  // the marker pass's to report, after the markers before it.
+  if (!got || block[n] != '\n') {
+    int status = Z_OK;
+    gzerror(gz, &status);
+    if (status != Z_OK) {
+      printf("Error reading genotype file %s\n", name.constData());
+      exit(1);
+    }
+  }
+  if (got) {
+    size_t end = n;
+    if (end > 0 && block[end - 1] == '\r') --end;  // as for plain text, CR LF is a line end
+    line = QString::fromLatin1(block, static_cast<int>(end));
   }
   gzclose(gz);
   free(block);

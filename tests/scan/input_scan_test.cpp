@@ -318,6 +318,11 @@ TEST_F(ScanInput, DamagedInputEndsWithAReadError) {
     expectRun(scan({"-pfile", "p.txt", "-gfile", geno}), 1,
               kDefaultBlock + loadLines(geno) + "Error reading genotype file " + geno + "\n");
   }
+  // Damage within the first line of a small file is found by the first pass.
+  e2e::writeGzip(dir.file("small.gz"), kGeno);
+  write("small-cut.gz", e2e::readFile(dir.file("small.gz")).substr(0, 25));
+  expectRun(scan({"-pfile", "p.txt", "-gfile", "small-cut.gz"}), 1,
+            kDefaultBlock + "Error reading genotype file small-cut.gz\n");
   // A directory opens but cannot be read.
   ASSERT_EQ(mkdir(dir.file("d").c_str(), 0755), 0);
   expectRun(scan({"-pfile", "p.txt", "-gfile", "d"}), 1, kDefaultBlock + "Error reading genotype file d\n");
