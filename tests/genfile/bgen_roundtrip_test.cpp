@@ -247,7 +247,7 @@ TEST(BgenRoundTrip, HostileSizesFailFastWithBoundedMemory) {
       {"layout 2 N = 0xFFFFFFFF",
        headerOnly(0xFFFFFFFFu, v12) + v2Ids() + le32(12) + le32(0xFFFFFFFFu) + le16(2) + "\x02\x02" + "abcd"},
       {"ploidy 255, K = 65535",
-       headerOnly(2, v12) + v2Ids() + le32(14) + le32(2) + le16(65535) + "\xFF\xFF" + "\xFF\xFF" + "\x00\x08" + "ab"},
+       headerOnly(2, v12) + v2Ids() + le32(14) + le32(2) + le16(65535) + "\xFF\xFF" + "\xFF\xFF" + std::string("\x00\x08", 2) + "ab"},
       {"phased, ploidy 63, K = 65535: what the receiver reserves",
        headerOnly(2, v12) + v2Ids() + le32(14) + le32(2) + le16(65535) + "\x3F\x3F" + "\x3F\x3F" +
            "\x01\x01" + "ab"},

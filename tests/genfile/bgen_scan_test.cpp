@@ -289,7 +289,7 @@ TEST_F(BgenScan, Failures) {
   } cases[] = {
       {"block with 7 samples", bad_n, 2, "", "BgenParser: bgen file (v1.2 layout, uncompressed) with 8 anonymous samples and 2 variants.\nError parsing bgen file.\n"},
       {"cut in identifying data", cut_ids, 2, "", "BgenParser: bgen file (v1.2 layout, uncompressed) with 8 anonymous samples and 2 variants.\nError parsing bgen file.\n"},
-      {"bad magic", "\x14\0\0\0" + le32(20) + le32(0) + le32(kN) + "BGEN" + le32(8), -1, "", "Error parsing bgen file.\n"},
+      {"bad magic", le32(20) + le32(20) + le32(0) + le32(kN) + "BGEN" + le32(8), -1, "", "Error parsing bgen file.\n"},
       {"zstd", head(kN, 10), -1, "", "Error parsing bgen file.\n"},
       {"sum above 1", over, 0, "Unrecognizable data type in bgen file!\n", "BgenParser: bgen file (v1.2 layout, uncompressed) with 8 anonymous samples and 1 variants.\n"},
       {"three alleles", head(kN, 8) + v2Ids("rs3", "1", 3) + block(3, diploid), 0,
