@@ -8,7 +8,7 @@ if(NOT MPFR_INCLUDE_DIR OR NOT MPFR_LIBRARY OR NOT GMP_LIBRARY)
 endif()
 
 add_executable(gen_ttables ${PROJECT_SOURCE_DIR}/ttables/tools/gen_ttables.cpp)
-target_include_directories(gen_ttables PRIVATE ${MPFR_INCLUDE_DIR})
+target_include_directories(gen_ttables PRIVATE ${MPFR_INCLUDE_DIR} ${PROJECT_SOURCE_DIR})
 target_link_libraries(gen_ttables PRIVATE ${MPFR_LIBRARY} ${GMP_LIBRARY})
 add_test(NAME ttables.generator COMMAND gen_ttables --compare ${PROJECT_SOURCE_DIR}/ttables)
 set_tests_properties(ttables.generator PROPERTIES TIMEOUT 600)
