@@ -1,10 +1,12 @@
 #include "scan/genotext.h"
 
+#include <emmintrin.h>
 #include <zlib.h>
 
 #include <QByteArray>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -136,10 +138,31 @@ namespace {
 
 const char kByteOrderMark[3] = {'\xEF', '\xBB', '\xBF'};
 
-// The first blank or line feed in [p, end), or end.
-inline const char* findBreak(const char* p, const char* end) {
-  while (p < end && *p != ' ' && *p != '\n') ++p;
-  return p;
+// Every value ctextToFloat can give, by the first character ("1" or not) and the digits in
+// the third to fifth places (a missing or non-digit character counts as 0, which adds
+// nothing): built with ctextToFloat itself, so a lookup gives exactly its result.
+struct ValueTable {
+  float value[2000];
+  ValueTable() {
+    char text[5] = {'0', '.', '0', '0', '0'};
+    for (int i = 0; i < 2000; ++i) {
+      text[0] = i >= 1000 ? '1' : '0';
+      text[2] = static_cast<char>('0' + i / 100 % 10);
+      text[3] = static_cast<char>('0' + i / 10 % 10);
+      text[4] = static_cast<char>('0' + i % 10);
+      value[i] = ctextToFloat(text, 4);
+    }
+  }
+};
+
+const float* valueTable() {
+  static const ValueTable table;
+  return table.value;
+}
+
+inline unsigned digitOrZero(char c) {
+  const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
+  return d <= 9 ? d : 0;
 }
 
 }  // namespace
@@ -163,35 +186,88 @@ bool GenotypeTextParser::feed(const char* data, size_t n) {
 }
 
 bool GenotypeTextParser::parse(const char* p, const char* end) {
-  while (p < end) {
-    const char* q = findBreak(p, end);
-    const size_t n = static_cast<size_t>(q - p);
-    if (q == end) {
-      // The field goes on in the next piece.
-      if (m_ < 5)
-        fields_[m_]->append(p, n);
-      else
-        pending_.append(p, n);
-      return true;
-    }
-    if (*q == '\n') {
-      if (!endLine(p, n)) return false;
-    } else if (m_ < 5) {
-      fields_[m_]->append(p, n);
-      ++m_;
-      if (m_ < 5) fields_[m_]->clear();
+  const __m128i blank = _mm_set1_epi8(' '), lineFeed = _mm_set1_epi8('\n');
+  const __m128i lower = _mm_set1_epi8(0x20), letterE = _mm_set1_epi8('e');
+  const float* const table = valueTable();
+  const char* start = p;   // first byte of the current field within this piece
+  const char* lastE = p;   // the last "e" or "E" of the blocks before the current one
+  for (const char* base = p; base < end; base += 16) {
+    __m128i bytes;
+    unsigned valid = 0xFFFF;
+    const size_t left = static_cast<size_t>(end - base);
+    if (left >= 16) {
+      bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base));
     } else {
-      if (pending_.empty()) {
-        endValue(p, n);
-      } else {
-        pending_.append(p, n);
-        endValue(pending_.data(), pending_.size());
-        pending_.clear();
-      }
-      ++m_;
+      alignas(16) char tail[16] = {};
+      memcpy(tail, base, left);
+      bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+      valid = (1u << left) - 1;
     }
-    p = q + 1;
+    // Sixteen bytes at a time: the field ends (blanks and line feeds) and exponent marks.
+    unsigned breaks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank)) |
+                                            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed))) &
+                      valid;
+    const unsigned marks =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, lower), letterE))) & valid;
+    // Hot loop: one turn per field, none per byte.
+    while (breaks != 0) {
+      const unsigned i = static_cast<unsigned>(__builtin_ctz(breaks));
+      breaks &= breaks - 1;
+      const char* q = base + i;
+      if (m_ >= 5 && *q == ' ' && pending_.empty() && start + 5 <= end) {
+        // A value whole within this piece, with its first five bytes readable.
+        const size_t n = static_cast<size_t>(q - start);
+        const ptrdiff_t from = start + 1 - base;  // an exponent mark counts after the first byte
+        const unsigned after = from <= 0 ? 0xFFFFu : from >= 16 ? 0u : ~((1u << from) - 1);
+        float v;
+        if (lastE > start || (marks & ((1u << i) - 1) & after) != 0) {
+          v = genotypeValue(start, n, firstOfLast_);
+          firstOfLast_ = start[0];
+        } else {
+          const char first = n > 0 ? start[0] : firstOfLast_;
+          firstOfLast_ = first;
+          const unsigned d2 = n > 2 ? digitOrZero(start[2]) : 0;
+          const unsigned d3 = n > 3 ? digitOrZero(start[3]) : 0;
+          const unsigned d4 = n > 4 ? digitOrZero(start[4]) : 0;
+          v = table[(first == '1' ? 1000 : 0) + d2 * 100 + d3 * 10 + d4];
+        }
+        const int64_t k = m_ - 5;
+        if (k < nvalues_) values_[k] = v;
+        ++m_;
+      } else if (!endField(start, q)) {
+        return false;
+      }
+      start = q + 1;
+    }
+    if (marks != 0) lastE = base + 31 - __builtin_clz(marks);
   }
+  // The field goes on in the next piece.
+  if (start < end) {
+    if (m_ < 5)
+      fields_[m_]->append(start, static_cast<size_t>(end - start));
+    else
+      pending_.append(start, static_cast<size_t>(end - start));
+  }
+  return true;
+}
+
+bool GenotypeTextParser::endField(const char* start, const char* q) {
+  const size_t n = static_cast<size_t>(q - start);
+  if (*q == '\n') return endLine(start, n);
+  if (m_ < 5) {
+    fields_[m_]->append(start, n);
+    ++m_;
+    if (m_ < 5) fields_[m_]->clear();
+    return true;
+  }
+  if (pending_.empty()) {
+    endValue(start, n);
+  } else {
+    pending_.append(start, n);
+    endValue(pending_.data(), pending_.size());
+    pending_.clear();
+  }
+  ++m_;
   return true;
 }
 

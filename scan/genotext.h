@@ -47,6 +47,7 @@ class GenotypeTextParser {
 
  private:
   bool parse(const char* p, const char* end);
+  bool endField(const char* start, const char* q);
   void endValue(const char* text, size_t n);
   bool endLine(const char* text, size_t n);
   bool fail(const char* format, ...);
