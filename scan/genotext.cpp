@@ -1,6 +1,8 @@
 #include "scan/genotext.h"
 
 #include <emmintrin.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <QByteArray>
@@ -14,6 +16,7 @@
 
 #include "app/files.h"
 #include "app/globals.h"
+#include "scan/readahead.h"
 #include "scan/scan.h"
 
 float ctextToFloat(const char* text, int o) {
@@ -361,17 +364,19 @@ void genotypeTextPass(char* buffer, bool gzip) {
     if (status != Z_OK) readError(name);
     gzclose(gz);
   } else {
-    FILE* f = fopen(name.constData(), "rb");
-    if (!f) failToOpen("genotype", Genoname, errno ? errno : EIO);
-    const size_t size = static_cast<size_t>(buffersize);
-    for (;;) {
-      const size_t n = fread(buffer, 1, size, f);
-      if (n > 0 && !parser.feed(buffer, n)) refuse(name, parser);
-      if (ferror(f)) readError(name);
-      if (feof(f)) break;
-      if (n == 0) readError(name);  // neither data nor end: never spin
+    const int fd = open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) failToOpen("genotype", Genoname, errno);
+    {
+      // Reads go on in the background while the pieces before them are parsed.
+      ReadAhead reader(fd, buffer, static_cast<size_t>(buffersize));
+      const char* data = nullptr;
+      size_t n = 0;
+      while (reader.next(&data, &n)) {
+        if (!parser.feed(data, n)) refuse(name, parser);
+      }
+      if (reader.error() != 0) readError(name);
     }
-    fclose(f);
+    close(fd);
   }
   if (!parser.finish()) refuse(name, parser);
 }
