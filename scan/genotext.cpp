@@ -163,6 +163,13 @@ const float* valueTable() {
   return table.value;
 }
 
+// Whether marks has a bit from position from (which may lie before the block) up to but not
+// including position end.
+inline bool hasMark(unsigned marks, ptrdiff_t from, unsigned end) {
+  const unsigned after = from <= 0 ? 0xFFFFu : from >= 16 ? 0u : ~((1u << from) - 1);
+  return (marks & ((1u << end) - 1) & after) != 0;
+}
+
 inline unsigned digitOrZero(char c) {
   const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
   return d <= 9 ? d : 0;
@@ -194,6 +201,11 @@ bool GenotypeTextParser::parse(const char* p, const char* end) {
   const float* const table = valueTable();
   const char* start = p;   // first byte of the current field within this piece
   const char* lastE = p;   // the last "e" or "E" of the blocks before the current one
+  // Kept in registers in the hot loop; m_ is brought up to date around other calls.
+  int64_t m = m_;
+  char firstOfLast = firstOfLast_;
+  float* const values = values_;
+  const int64_t nvalues = nvalues_;
   for (const char* base = p; base < end; base += 16) {
     __m128i bytes;
     unsigned valid = 0xFFFF;
@@ -217,33 +229,38 @@ bool GenotypeTextParser::parse(const char* p, const char* end) {
       const unsigned i = static_cast<unsigned>(__builtin_ctz(breaks));
       breaks &= breaks - 1;
       const char* q = base + i;
-      if (m_ >= 5 && *q == ' ' && pending_.empty() && start + 5 <= end) {
+      // Only the first field of a piece can have bytes from the piece before.
+      if (m >= 5 && *q == ' ' && (start != p || pending_.empty()) && start + 5 <= end) {
         // A value whole within this piece, with its first five bytes readable.
         const size_t n = static_cast<size_t>(q - start);
-        const ptrdiff_t from = start + 1 - base;  // an exponent mark counts after the first byte
-        const unsigned after = from <= 0 ? 0xFFFFu : from >= 16 ? 0u : ~((1u << from) - 1);
         float v;
-        if (lastE > start || (marks & ((1u << i) - 1) & after) != 0) {
-          v = genotypeValue(start, n, firstOfLast_);
-          firstOfLast_ = start[0];
+        if (lastE > start || (marks != 0 && hasMark(marks, start + 1 - base, i))) {
+          v = genotypeValue(start, n, firstOfLast);
+          firstOfLast = start[0];
         } else {
-          const char first = n > 0 ? start[0] : firstOfLast_;
-          firstOfLast_ = first;
+          const char first = n > 0 ? start[0] : firstOfLast;
+          firstOfLast = first;
           const unsigned d2 = n > 2 ? digitOrZero(start[2]) : 0;
           const unsigned d3 = n > 3 ? digitOrZero(start[3]) : 0;
           const unsigned d4 = n > 4 ? digitOrZero(start[4]) : 0;
           v = table[(first == '1' ? 1000 : 0) + d2 * 100 + d3 * 10 + d4];
         }
-        const int64_t k = m_ - 5;
-        if (k < nvalues_) values_[k] = v;
-        ++m_;
-      } else if (!endField(start, q)) {
-        return false;
+        const int64_t k = m - 5;
+        if (k < nvalues) values[k] = v;
+        ++m;
+      } else {
+        m_ = m;
+        firstOfLast_ = firstOfLast;
+        if (!endField(start, q)) return false;
+        m = m_;
+        firstOfLast = firstOfLast_;
       }
       start = q + 1;
     }
     if (marks != 0) lastE = base + 31 - __builtin_clz(marks);
   }
+  m_ = m;
+  firstOfLast_ = firstOfLast;
   // The field goes on in the next piece.
   if (start < end) {
     if (m_ < 5)
