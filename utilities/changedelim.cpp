@@ -38,9 +38,9 @@ void changeDelim() {
 
   say("running changeDelim()\n");
   refuseOverwrite(QFile::decodeName(out), QFile::decodeName(*file));
-  FILE* input = fdopen(openInput(QFile::decodeName(*file), "input file"), "r");
+  FILE* input = fdopen(openInput(QFile::decodeName(*file), "input"), "r");
   if (!input) fail();
-  FILE* output = fdopen(openOutput(QFile::decodeName(out), "output file"), "w");
+  FILE* output = fdopen(openOutput(QFile::decodeName(out), "output"), "w");
   if (!output) fail();
 
   char* line = nullptr;

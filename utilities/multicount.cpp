@@ -51,7 +51,7 @@ void multiCount() {
 
   say("running multiCount()\n\n");
   TableReader table(file);
-  TableReader listFile(*list, "list file");
+  TableReader listFile(*list, "list");
   TableWriter writer(outName, {file, *list});
 
   IdCounts ids;

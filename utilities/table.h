@@ -10,7 +10,7 @@
 
 // Opens a file for reading, or for writing (created, or emptied when it exists). A file that
 // cannot be opened, a directory or an empty name included, ends the run with one line naming
-// its role ("input file", ...), its name and the system's reason. Returns the descriptor.
+// its role ("input", "list", "output"), its name and the system's reason. Returns the descriptor.
 int openInput(const QString& name, const char* role);
 int openOutput(const QString& name, const char* role);
 
@@ -18,7 +18,7 @@ int openOutput(const QString& name, const char* role);
 // byte-order mark (which is not part of the first line).
 class TableReader {
  public:
-  explicit TableReader(const QString& name, const char* role = "input file");
+  explicit TableReader(const QString& name, const char* role = "input");
   TableReader(const TableReader&) = delete;
   TableReader& operator=(const TableReader&) = delete;
 
