@@ -10,7 +10,8 @@
 class ReadAhead {
  public:
   // Reads the open descriptor fd to its end through buffer (size bytes, at least 2). The
-  // descriptor stays the caller's.
+  // descriptor stays the caller's. Where no thread can be started, next() reads each piece
+  // itself, with the same pieces.
   ReadAhead(int fd, char* buffer, size_t size);
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
@@ -30,6 +31,7 @@ class ReadAhead {
   };
 
   void run();
+  bool fill(int slot);  // true when the piece is the last
 
   int fd_;
   char* halves_[2];
@@ -40,6 +42,7 @@ class ReadAhead {
   bool finished_ = false;
   bool stop_ = false;
   int error_ = 0;
+  bool threaded_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::thread reader_;
