@@ -165,9 +165,9 @@ const float* valueTable() {
 
 // Whether marks has a bit from position from (which may lie before the block) up to but not
 // including position end.
-inline bool hasMark(unsigned marks, ptrdiff_t from, unsigned end) {
-  const unsigned after = from <= 0 ? 0xFFFFu : from >= 16 ? 0u : ~((1u << from) - 1);
-  return (marks & ((1u << end) - 1) & after) != 0;
+inline bool hasMark(uint64_t marks, ptrdiff_t from, unsigned end) {
+  const uint64_t after = from <= 0 ? ~uint64_t{0} : from >= 64 ? 0 : ~((uint64_t{1} << from) - 1);
+  return (marks & ((uint64_t{1} << end) - 1) & after) != 0;
 }
 
 inline unsigned digitOrZero(char c) {
@@ -206,27 +206,33 @@ bool GenotypeTextParser::parse(const char* p, const char* end) {
   char firstOfLast = firstOfLast_;
   float* const values = values_;
   const int64_t nvalues = nvalues_;
-  for (const char* base = p; base < end; base += 16) {
-    __m128i bytes;
-    unsigned valid = 0xFFFF;
+  for (const char* base = p; base < end; base += 64) {
+    // Sixty-four bytes at a time: the field ends (blanks and line feeds) and exponent marks.
+    alignas(16) char tail[64];
+    const char* block = base;
+    uint64_t valid = ~uint64_t{0};
     const size_t left = static_cast<size_t>(end - base);
-    if (left >= 16) {
-      bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base));
-    } else {
-      alignas(16) char tail[16] = {};
+    if (left < 64) {
+      memset(tail, 0, sizeof tail);
       memcpy(tail, base, left);
-      bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
-      valid = (1u << left) - 1;
+      block = tail;
+      valid = (uint64_t{1} << left) - 1;
     }
-    // Sixteen bytes at a time: the field ends (blanks and line feeds) and exponent marks.
-    unsigned breaks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank)) |
-                                            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed))) &
-                      valid;
-    const unsigned marks =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, lower), letterE))) & valid;
+    uint64_t breaks = 0, marks = 0;
+    for (int j = 0; j < 4; ++j) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * j));
+      const unsigned b = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank)) |
+                                               _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed)));
+      const unsigned e =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, lower), letterE)));
+      breaks |= static_cast<uint64_t>(b) << (16 * j);
+      marks |= static_cast<uint64_t>(e) << (16 * j);
+    }
+    breaks &= valid;
+    marks &= valid;
     // Hot loop: one turn per field, none per byte.
     while (breaks != 0) {
-      const unsigned i = static_cast<unsigned>(__builtin_ctz(breaks));
+      const unsigned i = static_cast<unsigned>(__builtin_ctzll(breaks));
       breaks &= breaks - 1;
       const char* q = base + i;
       // Only the first field of a piece can have bytes from the piece before.
@@ -257,7 +263,7 @@ bool GenotypeTextParser::parse(const char* p, const char* end) {
       }
       start = q + 1;
     }
-    if (marks != 0) lastE = base + 31 - __builtin_clz(marks);
+    if (marks != 0) lastE = base + 63 - __builtin_clzll(marks);
   }
   m_ = m;
   firstOfLast_ = firstOfLast;
