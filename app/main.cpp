@@ -3,10 +3,10 @@
 #include <QElapsedTimer>
 #include <QTime>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/fail.h"
 #include "app/frontend.h"
 #include "app/globals.h"
 
@@ -30,10 +30,7 @@ int main(int argc, char** argv) {
   std::string modeWord;
   if (!words.empty()) {
     const ModeSearch search = searchModeWord(words);
-    if (search.missing) {
-      printf("You need to specify the mode '-M'\n\n");
-      exit(1);
-    }
+    if (search.missing) fail("You need to specify the mode '-M'\n\n");
     modeWord = search.word;
     mode = findMode(modeWord);
     if (mode) Switches = collectSwitches(words, *mode);
@@ -43,10 +40,7 @@ int main(int argc, char** argv) {
   clock.start();
   printTimeLine("\nSTART TIME: %s, ");
 
-  if (!words.empty() && !mode) {
-    printf("Unknown mode '%s'\n\n", modeWord.c_str());
-    exit(1);
-  }
+  if (!words.empty() && !mode) failf("Unknown mode '%s'\n\n", modeWord.c_str());
   if (mode) mode->run();
 
   printTimeLine("\nEND TIME: %s, ");

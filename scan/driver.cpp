@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/fail.h"
 #include "app/files.h"
 #include "app/globals.h"
 #include "scan/bgenpass.h"
@@ -31,10 +32,7 @@ QString plainFirstLine(const QByteArray& name) {
   {
     LineReader reader(f);
     if (reader.next()) line = QString::fromLocal8Bit(reader.text(), static_cast<int>(reader.size()));
-    if (reader.failed()) {
-      printf("Error reading genotype file %s\n", name.constData());
-      exit(1);
-    }
+    if (reader.failed()) failReadingGenotypes();
   }
   fclose(f);
   return line;
@@ -44,10 +42,7 @@ QString plainFirstLine(const QByteArray& name) {
 QString gzipFirstLine(const QByteArray& name) {
   const int kBlock = 100000000;
   char* block = static_cast<char*>(malloc(kBlock));
-  if (!block) {
-    fputs("GZip test error", stderr);
-    exit(1);
-  }
+  if (!block) failToStderr("GZip test error");
   gzFile gz = gzopen(name.constData(), "rb");
   if (!gz) failToOpen("genotype", Genoname, errno ? errno : EIO);
   QString line;
@@ -58,10 +53,7 @@ QString gzipFirstLine(const QByteArray& name) {
   if (!got || block[n] != '\n') {
     int status = Z_OK;
     gzerror(gz, &status);
-    if (status != Z_OK) {
-      printf("Error reading genotype file %s\n", name.constData());
-      exit(1);
-    }
+    if (status != Z_OK) failReadingGenotypes();
   }
   if (got) {
     size_t begin = 0, end = n;
@@ -74,11 +66,13 @@ QString gzipFirstLine(const QByteArray& name) {
   return line;
 }
 
+// An allocation that fails ends the run with its message on standard error; an empty message
+// ends it silently.
 void* allocate(size_t bytes, const char* message) {
   void* block = malloc(bytes);
   if (!block) {
-    fputs(message, stderr);
-    exit(1);
+    if (*message == '\0') failSilently();
+    failToStderr(message);
   }
   return block;
 }
@@ -91,9 +85,8 @@ float* allocateFloats(int n, const char* message) {
 void refuseOverwrite(const QString& output) {
   for (const QString* input : {&Phenoname, &Genoname}) {
     if (sameFile(output, *input)) {
-      printf("Output file %s is the same file as input file %s\n", output.toLocal8Bit().constData(),
-             input->toLocal8Bit().constData());
-      exit(1);
+      failf("Output file %s is the same file as input file %s\n", output.toLocal8Bit().constData(),
+            input->toLocal8Bit().constData());
     }
   }
 }
@@ -112,10 +105,7 @@ FILE* openInput(const char* role, const QString& name) {
 
 void closeResult(FILE*& f, const QString& name) {
   const bool failed = ferror(f) != 0;
-  if (fclose(f) != 0 || failed) {
-    printf("Error writing %s\n", name.toLocal8Bit().constData());
-    exit(1);
-  }
+  if (fclose(f) != 0 || failed) failf("Error writing %s\n", name.toLocal8Bit().constData());
   f = nullptr;
 }
 
@@ -146,10 +136,7 @@ void getData() {
   {
     FILE* f = openInput("phenotype", Phenoname);
     PhenotypeCount count;
-    if (!countPhenotypes(f, Delim, &count)) {
-      printf("Error reading phenotype file %s\n", phenoName.constData());
-      exit(1);
-    }
+    if (!countPhenotypes(f, Delim, &count)) failf("Error reading phenotype file %s\n", phenoName.constData());
     fclose(f);
     phenorows = count.traits;
     phenolength = count.individuals;
@@ -166,13 +153,9 @@ void getData() {
     geno.samples = genolength / 3;
     geno.fields = first.parts;
     geno.emptyAtEnd = first.emptyAtEnd;
-    printf("%s\n", individualCountsExplained(phenoCount, geno, Delim).c_str());
-    exit(1);
+    failf("%s\n", individualCountsExplained(phenoCount, geno, Delim).c_str());
   }
-  if (genolength <= 2) {
-    printf("No genotypes\n");
-    exit(1);
-  }
+  if (genolength <= 2) fail("No genotypes\n");
   if (kind != Kind::Bgen) genolength = 3 * phenolength;
 
   printf("Data for %i individuals\n", phenolength);
@@ -201,8 +184,7 @@ void getData() {
     std::string error;
     if (!readPhenotypes(f, phenorows, phenolength, Missing.toLocal8Bit(), na_value, phenoNames,
                         phenoMat, &error)) {
-      printf("Error in phenotype file %s, %s\n", phenoName.constData(), error.c_str());
-      exit(1);
+      failf("Error in phenotype file %s, %s\n", phenoName.constData(), error.c_str());
     }
     fclose(f);
   }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/fail.h"
 #include "app/files.h"
 #include "app/globals.h"
 #include "scan/readahead.h"
@@ -356,16 +357,12 @@ namespace {
 void runMarkerStatistics(void*) { markerStatistics(); }
 
 [[noreturn]] void refuse(const QByteArray& name, const GenotypeTextParser& parser) {
-  printf("Error in genotype file %s, %s\n", name.constData(), parser.error().c_str());
-  exit(1);
-}
-
-[[noreturn]] void readError(const QByteArray& name) {
-  printf("Error reading genotype file %s\n", name.constData());
-  exit(1);
+  failf("Error in genotype file %s, %s\n", name.constData(), parser.error().c_str());
 }
 
 }  // namespace
+
+void failReadingGenotypes() { failf("Error reading genotype file %s\n", Genoname.toLocal8Bit().constData()); }
 
 void genotypeTextPass(char* buffer, bool gzip) {
   const QByteArray name = Genoname.toLocal8Bit();
@@ -384,7 +381,7 @@ void genotypeTextPass(char* buffer, bool gzip) {
     }
     int status = Z_OK;
     gzerror(gz, &status);
-    if (status != Z_OK) readError(name);
+    if (status != Z_OK) failReadingGenotypes();
     gzclose(gz);
   } else {
     const int fd = open(name.constData(), O_RDONLY | O_CLOEXEC);
@@ -397,7 +394,7 @@ void genotypeTextPass(char* buffer, bool gzip) {
       while (reader.next(&data, &n)) {
         if (!parser.feed(data, n)) refuse(name, parser);
       }
-      if (reader.error() != 0) readError(name);
+      if (reader.error() != 0) failReadingGenotypes();
     }
     close(fd);
   }

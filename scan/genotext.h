@@ -71,3 +71,7 @@ class GenotypeTextParser {
 // thread while the other is parsed), filling the current-marker record and gdata and running
 // markerStatistics() per marker. Ends the process with status 1 on any read or format error.
 void genotypeTextPass(char* buffer, bool gzip);
+
+// Ends the run with "Error reading genotype file <Genoname>" on standard output: a read error
+// after the file opened, in the first-line check or the marker pass.
+[[noreturn]] void failReadingGenotypes();
