@@ -13,6 +13,7 @@
 #include "app/globals.h"
 #include "scan/bgenpass.h"
 #include "scan/genotext.h"
+#include "scan/lines.h"
 #include "scan/phenotype.h"
 #include "scan/scan.h"
 #include "ttables/registry.h"
