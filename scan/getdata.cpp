@@ -110,40 +110,44 @@ void closeResult(FILE*& f, const QString& name) {
   f = nullptr;
 }
 
-}  // namespace
+// The steps of getData, in the order it runs them.
 
-void getData() {
-  const QByteArray genoName = Genoname.toLocal8Bit();
-  const QByteArray phenoName = Phenoname.toLocal8Bit();
-  const Kind kind = Genoname.endsWith(".gz")     ? Kind::Gzip
-                    : Genoname.endsWith(".bgen") ? Kind::Bgen
-                                                 : Kind::Plain;
+Kind genotypeKind() {
+  return Genoname.endsWith(".gz")     ? Kind::Gzip
+         : Genoname.endsWith(".bgen") ? Kind::Bgen
+                                      : Kind::Plain;
+}
 
+// Sets genolength from the first genotype line or the BGEN file's first variant. Returns the
+// text's field count (none for BGEN) for the individuals check.
+FieldCount countGenotypeValues(Kind kind) {
   // Each input is checked before it is first read, so that a name that does not open says
   // why, and before any output is touched.
   requireOpenable("genotype", Genoname, readProblem(Genoname));
-
-  // Values per marker, from the first genotype line or the BGEN header.
   FieldCount first;
   if (kind == Kind::Bgen) {
     bgenFirstPass();
   } else {
+    const QByteArray genoName = Genoname.toLocal8Bit();
     first = countFields(kind == Kind::Gzip ? gzipFirstLine(genoName) : plainFirstLine(genoName), Delim);
     genolength = first.parts - 5;
   }
+  return first;
+}
 
+// Sets phenorows and phenolength.
+PhenotypeCount countPhenotypeFile() {
   requireOpenable("phenotype", Phenoname, readProblem(Phenoname));
-  PhenotypeCount phenoCount;
-  {
-    FILE* f = openInput("phenotype", Phenoname);
-    PhenotypeCount count;
-    if (!countPhenotypes(f, Delim, &count)) failf("Error reading phenotype file %s\n", phenoName.constData());
-    fclose(f);
-    phenorows = count.traits;
-    phenolength = count.individuals;
-    phenoCount = count;
-  }
+  FILE* f = openInput("phenotype", Phenoname);
+  PhenotypeCount count;
+  if (!countPhenotypes(f, Delim, &count)) failf("Error reading phenotype file %s\n", Phenoname.toLocal8Bit().constData());
+  fclose(f);
+  phenorows = count.traits;
+  phenolength = count.individuals;
+  return count;
+}
 
+void checkIndividuals(Kind kind, const FieldCount& first, const PhenotypeCount& phenoCount) {
   // Surplus fields after the last whole triple are tolerated only when empty (trailing
   // blanks); real extra columns would shift every value.
   const int surplus = genolength > 0 ? genolength % 3 : 0;
@@ -158,7 +162,9 @@ void getData() {
   }
   if (genolength <= 2) fail("No genotypes\n");
   if (kind != Kind::Bgen) genolength = 3 * phenolength;
+}
 
+void allocateArrays() {
   printf("Data for %i individuals\n", phenolength);
   printf("%" PRId64 " MB of read buffer allocated\n", buffersize / 1000000);
 
@@ -178,20 +184,21 @@ void getData() {
     phenoMat[j] = static_cast<double*>(allocate(static_cast<size_t>(phenolength) * sizeof(double), ""));
   phenoNames = static_cast<char**>(allocate(static_cast<size_t>(phenorows) * sizeof(char*), ""));
   for (int j = 0; j < phenorows; ++j) phenoNames[j] = static_cast<char*>(allocate(100, ""));
+}
 
+void readPhenotypeValues() {
+  const QByteArray phenoName = Phenoname.toLocal8Bit();
   printf("Phenotypes from %s\n", phenoName.constData());
-  {
-    FILE* f = openInput("phenotype", Phenoname);
-    std::string error;
-    if (!readPhenotypes(f, phenorows, phenolength, Missing.toLocal8Bit(), na_value, phenoNames,
-                        phenoMat, &error)) {
-      failf("Error in phenotype file %s, %s\n", phenoName.constData(), error.c_str());
-    }
-    fclose(f);
+  FILE* f = openInput("phenotype", Phenoname);
+  std::string error;
+  if (!readPhenotypes(f, phenorows, phenolength, Missing.toLocal8Bit(), na_value, phenoNames,
+                      phenoMat, &error)) {
+    failf("Error in phenotype file %s, %s\n", phenoName.constData(), error.c_str());
   }
+  fclose(f);
+}
 
-  printf("Genotypes from %s%s\n", genoName.constData(), kind == Kind::Gzip ? " (unzip)" : "");
-
+void openResults() {
   refuseOverwrite(Outname);
   if (summary) refuseOverwrite(Statsname);
   // Both outputs must be openable before either is created or truncated, so that a failure
@@ -204,14 +211,16 @@ void getData() {
     sF2 = openResult("summary", Statsname);
     printf("Summary file is %s\n", Statsname.toLocal8Bit().constData());
   }
+}
 
-  initializeAnalysis();
-
+void runMarkerPass(Kind kind) {
   if (kind == Kind::Bgen)
     bgenMainPass();
   else
     genotypeTextPass(readBuffer, kind == Kind::Gzip);
+}
 
+void endScan() {
   emptyReferenceTables();
 
   closeResult(sF, Outname);
@@ -231,4 +240,20 @@ void getData() {
   free(phenoNames);
   phenoMat = nullptr;
   phenoNames = nullptr;
+}
+
+}  // namespace
+
+void getData() {
+  const Kind kind = genotypeKind();
+  const FieldCount first = countGenotypeValues(kind);
+  const PhenotypeCount phenotypes = countPhenotypeFile();
+  checkIndividuals(kind, first, phenotypes);
+  allocateArrays();
+  readPhenotypeValues();
+  printf("Genotypes from %s%s\n", Genoname.toLocal8Bit().constData(), kind == Kind::Gzip ? " (unzip)" : "");
+  openResults();
+  initializeAnalysis();
+  runMarkerPass(kind);
+  endScan();
 }
