@@ -10,11 +10,6 @@
 #include "scan/results.h"
 #include "scan/scan.h"
 
-float getInfo2(int last) {
-  if (last < 0) return std::numeric_limits<float>::quiet_NaN();
-  return infoScoreValue(infoScore(countAA2, countAB2, countBB2, last + 1));
-}
-
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

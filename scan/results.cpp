@@ -4,7 +4,6 @@
 
 #include "app/globals.h"
 #include "scan/scan.h"
-#include "ttables/registry.h"
 
 const char kStatsOnlyHeader[] =
     "Marker\tChromosome\tPosition\tAlleleA\tAlleleB\tAA_all\tAB_all\tBB_all\tGEN_all_err\t"
@@ -46,16 +45,6 @@ std::string summaryHeader(int statistic) {
   h += statisticName(statistic);
   h += "\n";
   return h;
-}
-
-void initializeAnalysis() {
-  buildReferenceTables();
-  if (statsonly) {
-    fputs(kStatsOnlyHeader, sF);
-    return;
-  }
-  fputs(mainHeader(statistic, info, info2).c_str(), sF);
-  if (summary) fputs(summaryHeader(statistic).c_str(), sF2);
 }
 
 float minorAlleleFrequency(float mac, float sumAA, float sumAB, float sumBB) {
