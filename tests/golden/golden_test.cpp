@@ -130,7 +130,9 @@ TEST(Golden, ScanOutputBytesUnchanged) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
   const std::map<std::string, std::string> sums = loadSums();
-  ASSERT_FALSE(sums.empty());
+  if (!std::getenv("PLUVANT_GOLDEN_PRINT")) {
+    ASSERT_FALSE(sums.empty()) << GOLDEN_SUMS;
+  }
   for (const Case& c : kCases) expectCase(c, data, sums);
 }
 
