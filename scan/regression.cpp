@@ -116,7 +116,7 @@ void noteUnusableSet() {
 void phenotypesChanged() { lanes.ready = false; }
 
 void dataAnalysis() {
-  if (std::strcmp(chrom, "---") == 0) std::strcpy(chrom, "NA");
+  if (chrom == "---") chrom = "NA";
   SummaryTrackers trackers(statistic);
   const bool pack = info2 != 0;
   if (!lanes.ready) prepareLanes();

@@ -121,24 +121,26 @@ class RowText {
 
 RowText row;
 
+// Marker texts are written up to a zero byte, as "%s" wrote them.
 size_t markerTextSize() {
-  return std::strlen(rsnumber) + std::strlen(chrom) + std::strlen(rsposition) +
-         std::strlen(alleleA) + std::strlen(alleleB);
+  return std::strlen(rsnumber.c_str()) + std::strlen(chrom.c_str()) +
+         std::strlen(rsposition.c_str()) + std::strlen(alleleA.c_str()) +
+         std::strlen(alleleB.c_str());
 }
 
 }  // namespace
 
 void writeStatsOnlyRow(FILE* f, float infoScore) {
   row.start(markerTextSize() + 32, 8);
-  row.text(rsnumber);
+  row.text(rsnumber.c_str());
   row.put('\t');
-  row.text(chrom);
+  row.text(chrom.c_str());
   row.put('\t');
-  row.text(rsposition);
+  row.text(rsposition.c_str());
   row.put('\t');
-  row.text(alleleA);
+  row.text(alleleA.c_str());
   row.put('\t');
-  row.text(alleleB);
+  row.text(alleleB.c_str());
   row.put('\t');
   row.fixed(static_cast<double>(AA));
   row.put('\t');
@@ -184,15 +186,15 @@ void putInfo(float score) {
 
 void writeRegressionRow(FILE* f, const RegressionRow& r, int statistic, bool info, bool info2) {
   row.start(markerTextSize() + std::strlen(r.trait) + 64, 20);
-  row.text(rsnumber);
+  row.text(rsnumber.c_str());
   row.put('\t');
-  row.text(chrom);
+  row.text(chrom.c_str());
   row.put('\t');
-  row.text(rsposition);
+  row.text(rsposition.c_str());
   row.put('\t');
-  row.text(alleleA);
+  row.text(alleleA.c_str());
   row.put('\t');
-  row.text(alleleB);
+  row.text(alleleB.c_str());
   row.put('\t');
   row.text(r.trait);
   row.put('\t');
@@ -271,15 +273,15 @@ void writeRegressionRow(FILE* f, const RegressionRow& r, int statistic, bool inf
 void writeSummaryRow(FILE* f, const SummaryRow& r) {
   row.start(markerTextSize() + std::strlen(r.bestSlopeTrait) + std::strlen(r.bestStatTrait) + 64,
             8);
-  row.text(chrom);
+  row.text(chrom.c_str());
   row.put('\t');
-  row.text(rsposition);
+  row.text(rsposition.c_str());
   row.put('\t');
-  row.text(alleleA);
+  row.text(alleleA.c_str());
   row.put('\t');
-  row.text(alleleB);
+  row.text(alleleB.c_str());
   row.put('\t');
-  row.text(rsnumber);
+  row.text(rsnumber.c_str());
   row.put('\t');
   row.integer(r.marker);
   row.put('\t');
