@@ -28,6 +28,7 @@ need plink2 plink2
 cmake --build "$build" --target bench -j "$(nproc)" >/dev/null
 pluvant=$(realpath "$build/pluvant")
 gen=$(realpath "$build/bench/make_scan_data")
+numcheck=$(realpath "$build/bench/numtext_check")
 
 if [ -n "${BENCH_DIR:-}" ]; then
   work=$BENCH_DIR
@@ -153,3 +154,6 @@ if [ -z "$count" ] && command -v valgrind >/dev/null; then
     -gfile small.txt -out small.out 2>&1 >/dev/null | awk '/Collected :/ {print $NF " (callgrind)"}')
 fi
 echo "instructions, N500 M600 T6 text: ${count:-neither perf nor valgrind can count here}"
+
+# The row formatter against printf on many values (exits non-zero on a mismatch).
+"$numcheck" $([ "$quick" = 1 ] && echo 1 || echo 20)

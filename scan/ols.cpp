@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <cfloat>
 #include <cmath>
@@ -269,11 +272,119 @@ void accumulateLanesWith(const TraitLanes& block, const float* x, const float* p
   it.store(out->infoT);
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PLUVANT_AVX_LANES 1
+// The same passes with four doubles in one AVX register, for processors that have it. Same
+// operations in the same order as the portable code, so the same bits.
+#define PLUVANT_AVX __attribute__((target("avx")))
+
+PLUVANT_AVX inline __m128 floatMaskAvx(__m256d m) {
+  return _mm_shuffle_ps(_mm_castpd_ps(_mm256_castpd256_pd128(m)),
+                        _mm_castpd_ps(_mm256_extractf128_pd(m, 1)), _MM_SHUFFLE(2, 0, 2, 0));
+}
+
+template <bool infoSums>
+PLUVANT_AVX void accumulateLanesAvx(const TraitLanes& block, const float* x, const float* pAA,
+                                    const float* pAB, const float* pBB, const int* unusable,
+                                    int unusableCount, LaneSums* out) {
+  __m256d sx = _mm256_setzero_pd(), sy = sx, sxy = sx, sxx = sx;
+  __m128 aa = _mm_setzero_ps(), ab = aa, bb = aa, is = aa, it = aa;
+  const __m256d missing = _mm256_set1_pd(block.missing);
+  // Hot loop: as in accumulateLanesWith.
+  for (int i = 0; i < block.count; ++i) {
+    const float xi = x[i];
+    if (xi == -1) continue;
+    const __m256d y = _mm256_loadu_pd(block.y + static_cast<size_t>(i) * kTraitLanes);
+    const __m256d present = _mm256_cmp_pd(y, missing, _CMP_NEQ_UQ);
+    const __m128 presentF = floatMaskAvx(present);
+    aa = _mm_add_ps(aa, _mm_and_ps(_mm_set1_ps(pAA[i]), presentF));
+    ab = _mm_add_ps(ab, _mm_and_ps(_mm_set1_ps(pAB[i]), presentF));
+    bb = _mm_add_ps(bb, _mm_and_ps(_mm_set1_ps(pBB[i]), presentF));
+    const double xd = xi;
+    const __m256d xv = _mm256_set1_pd(xd);
+    sx = _mm256_add_pd(sx, _mm256_and_pd(xv, present));
+    sy = _mm256_add_pd(sy, _mm256_and_pd(y, present));
+    sxy = _mm256_add_pd(sxy, _mm256_and_pd(_mm256_mul_pd(y, xv), present));
+    sxx = _mm256_add_pd(sxx, _mm256_and_pd(_mm256_set1_pd(xd * xd), present));
+    if (infoSums) {
+      const float e = infoDosage(pAB[i], pBB[i]);
+      const float f = infoSquare(pAB[i], pBB[i]);
+      is = _mm_add_ps(is, _mm_and_ps(_mm_set1_ps(e), presentF));
+      it = _mm_add_ps(it, _mm_and_ps(_mm_set1_ps(f - e * e), presentF));
+    }
+  }
+  int64_t counts[kTraitLanes] = {0, 0, 0, 0};
+  for (int k = 0; k < unusableCount; ++k) {
+    const __m256d y = _mm256_loadu_pd(block.y + static_cast<size_t>(unusable[k]) * kTraitLanes);
+    const __m256d present = _mm256_cmp_pd(y, missing, _CMP_NEQ_UQ);
+    int64_t m[kTraitLanes];
+    _mm256_storeu_pd(reinterpret_cast<double*>(m), present);
+    for (int l = 0; l < kTraitLanes; ++l) counts[l] -= m[l];
+  }
+  for (int l = 0; l < kTraitLanes; ++l) {
+    out->errors[l] = static_cast<int>(counts[l]);
+    out->n[l] = block.present[l] - out->errors[l];
+  }
+  _mm_storeu_ps(out->aa, aa);
+  _mm_storeu_ps(out->ab, ab);
+  _mm_storeu_ps(out->bb, bb);
+  _mm256_storeu_pd(out->sx, sx);
+  _mm256_storeu_pd(out->sy, sy);
+  _mm256_storeu_pd(out->sxy, sxy);
+  _mm256_storeu_pd(out->sxx, sxx);
+  _mm_storeu_ps(out->infoS, is);
+  _mm_storeu_ps(out->infoT, it);
+}
+
+PLUVANT_AVX void residualLanesAvx(const TraitLanes& block, const float* x, const double* b,
+                                  const double* a, const double* mean, bool total,
+                                  double* ssres, double* sstot) {
+  const __m256d bv = _mm256_loadu_pd(b), av = _mm256_loadu_pd(a), meanv = _mm256_loadu_pd(mean);
+  const __m256d missing = _mm256_set1_pd(block.missing);
+  __m256d res = _mm256_setzero_pd(), tot = res;
+  // Hot loop: as in residualLanes.
+  for (int i = 0; i < block.count; ++i) {
+    const float xi = x[i];
+    if (xi == -1) continue;
+    const __m256d y = _mm256_loadu_pd(block.y + static_cast<size_t>(i) * kTraitLanes);
+    const __m256d present = _mm256_cmp_pd(y, missing, _CMP_NEQ_UQ);
+    const __m256d r =
+        _mm256_sub_pd(y, _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(static_cast<double>(xi)), bv), av));
+    res = _mm256_add_pd(res, _mm256_and_pd(_mm256_mul_pd(r, r), present));
+    if (total) {
+      const __m256d d = _mm256_sub_pd(y, meanv);
+      tot = _mm256_add_pd(tot, _mm256_and_pd(_mm256_mul_pd(d, d), present));
+    }
+  }
+  _mm256_storeu_pd(ssres, res);
+  if (total) _mm256_storeu_pd(sstot, tot);
+}
+#endif
+
 }  // namespace
+
+LaneCode bestLaneCode() {
+#if defined(PLUVANT_AVX_LANES)
+  static const LaneCode best = __builtin_cpu_supports("avx") ? LaneCode::kAvx : LaneCode::kPortable;
+  return best;
+#else
+  return LaneCode::kPortable;
+#endif
+}
 
 void accumulateLanes(const TraitLanes& block, const float* x, const float* pAA, const float* pAB,
                      const float* pBB, const int* unusable, int unusableCount, bool infoSums,
-                     LaneSums* out) {
+                     LaneSums* out, LaneCode code) {
+#if defined(PLUVANT_AVX_LANES)
+  if (code == LaneCode::kAvx) {
+    if (infoSums)
+      accumulateLanesAvx<true>(block, x, pAA, pAB, pBB, unusable, unusableCount, out);
+    else
+      accumulateLanesAvx<false>(block, x, pAA, pAB, pBB, unusable, unusableCount, out);
+    return;
+  }
+#endif
+  (void)code;
   if (infoSums)
     accumulateLanesWith<true>(block, x, pAA, pAB, pBB, unusable, unusableCount, out);
   else
@@ -296,13 +407,20 @@ TraitSums laneTraitSums(const LaneSums& sums, int lane) {
 
 void residualLanes(const TraitLanes& block, const float* x, const LineFit (&fit)[kTraitLanes],
                    const LaneSums& sums, bool total, double (&ssres)[kTraitLanes],
-                   double (&sstot)[kTraitLanes]) {
+                   double (&sstot)[kTraitLanes], LaneCode code) {
   double b[kTraitLanes], a[kTraitLanes], mean[kTraitLanes];
   for (int l = 0; l < kTraitLanes; ++l) {
     b[l] = fit[l].b;
     a[l] = fit[l].a;
     mean[l] = sums.sy[l] / sums.n[l];
   }
+#if defined(PLUVANT_AVX_LANES)
+  if (code == LaneCode::kAvx) {
+    residualLanesAvx(block, x, b, a, mean, total, ssres, sstot);
+    return;
+  }
+#endif
+  (void)code;
   const Quad bv = load(b), av = load(a), meanv = load(mean), missing = splat(block.missing);
   Quad res = zero(), tot = zero();
   // Hot loop: the second pass of rSquared for all lanes.

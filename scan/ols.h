@@ -70,12 +70,17 @@ struct LaneSums {
   float infoS[kTraitLanes], infoT[kTraitLanes];
 };
 
+// Which instructions the lanes run on; every choice gives the same bits. bestLaneCode() is
+// the widest this processor has.
+enum class LaneCode { kPortable, kAvx };
+LaneCode bestLaneCode();
+
 // accumulateTrait for every lane; with infoSums also the info-score sums of the individuals
 // each lane uses (what infoScore gives over accumulateTrait's packed probabilities).
 // unusable lists the unusable genotypes (x = -1), in any order.
 void accumulateLanes(const TraitLanes& block, const float* x, const float* pAA, const float* pAB,
                      const float* pBB, const int* unusable, int unusableCount, bool infoSums,
-                     LaneSums* out);
+                     LaneSums* out, LaneCode code = bestLaneCode());
 
 // The sums of one lane, as accumulateTrait returns them.
 TraitSums laneTraitSums(const LaneSums& sums, int lane);
@@ -84,7 +89,7 @@ TraitSums laneTraitSums(const LaneSums& sums, int lane);
 // about each lane's mean (sy / n), which depends only on the individuals used.
 void residualLanes(const TraitLanes& block, const float* x, const LineFit (&fit)[kTraitLanes],
                    const LaneSums& sums, bool total, double (&ssres)[kTraitLanes],
-                   double (&sstot)[kTraitLanes]);
+                   double (&sstot)[kTraitLanes], LaneCode code = bestLaneCode());
 
 // rSquared's result from its two sums.
 double rSquaredFromSums(double ssres, double sstot);

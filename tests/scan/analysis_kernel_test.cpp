@@ -227,12 +227,16 @@ TEST(GenotypeArithmetic, InfoScore) {
 // The lanes must give the scalar passes' sums bit for bit: each trait of a block against
 // accumulateTrait, rSquared's sums and infoScore over the packed probabilities. Blocks with
 // unused lanes, NaN and negative-zero phenotypes, a trait with no phenotype at all, and
-// unusable genotypes listed out of order.
+// unusable genotypes listed out of order. Every instruction set this processor has.
 TEST(AnalysisKernel, LanesGiveTheScalarSumsBitForBit) {
   auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  std::vector<LaneCode> codes = {LaneCode::kPortable};
+  if (bestLaneCode() != LaneCode::kPortable) codes.push_back(bestLaneCode());
+  for (const LaneCode code : codes) {
   for (const int traits : {1, 3, 4}) {
     for (const unsigned seed : {5u, 6u}) {
-      SCOPED_TRACE(testing::Message() << traits << " traits, seed " << seed);
+      SCOPED_TRACE(testing::Message() << traits << " traits, seed " << seed << ", code "
+                                      << static_cast<int>(code));
       std::mt19937 rng(seed);
       std::uniform_real_distribution<double> u(0, 1);
       const int n = 700;
@@ -260,11 +264,11 @@ TEST(AnalysisKernel, LanesGiveTheScalarSumsBitForBit) {
       fillTraitLanes(rows.data(), traits, n, NA, &block);
       LaneSums sums;
       accumulateLanes(block, x.data(), pAA.data(), pAB.data(), pBB.data(), unusable.data(),
-                      static_cast<int>(unusable.size()), true, &sums);
+                      static_cast<int>(unusable.size()), true, &sums, code);
       LineFit fits[kTraitLanes];
       for (int l = 0; l < kTraitLanes; ++l) fits[l] = fitLine(laneTraitSums(sums, l));
       double ssres[kTraitLanes], sstot[kTraitLanes];
-      residualLanes(block, x.data(), fits, sums, true, ssres, sstot);
+      residualLanes(block, x.data(), fits, sums, true, ssres, sstot, code);
 
       for (int t = 0; t < traits; ++t) {
         SCOPED_TRACE(t);
@@ -286,5 +290,6 @@ TEST(AnalysisKernel, LanesGiveTheScalarSumsBitForBit) {
         EXPECT_TRUE(same(rSquaredFromSums(ssres[t], sstot[t]), r2)) << r2;
       }
     }
+  }
   }
 }
