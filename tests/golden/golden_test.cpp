@@ -77,6 +77,14 @@ const Case kCases[] = {
     {"usable_text_p_all", "up.txt", "ug.txt", {"-summary", "yes", "-info", "yes", "-info2", "yes"}},
     {"usable_text_t", "up.txt", "ug.txt", {"-statistic", "t"}},
     {"usable_bgen8_r2_summary", "up.txt", "ug8.bgen", {"-statistic", "r2", "-summary", "yes"}},
+    // Limits that drop some traits before R2, on markers that use the same individuals.
+    {"usable_text_limits", "up.txt", "ug.txt",
+     {"-slope", "0.1", "-statlimit", "0.3", "-summary", "yes"}},
+    {"usable_text_r2_limits_info2", "up.txt", "ug.txt",
+     {"-statistic", "r2", "-maclimit", "100", "-slope", "0.05", "-summary", "yes", "-info2",
+      "yes"}},
+    {"usable_bgen8_t_limits_info", "up.txt", "ug8.bgen",
+     {"-statistic", "t", "-slope", "0.08", "-info", "yes", "-info2", "yes", "-summary", "yes"}},
 };
 
 std::string sha256(const std::string& bytes) {
