@@ -43,6 +43,9 @@ long double powerOfTen(int k) {
 }  // namespace
 
 char* appendFixed(char* out, double v) {
+#if !defined(__SIZEOF_INT128__)
+  return viaPrintf(out, "%f", v, kFixedRoomHuge);  // no 128-bit integers on this target
+#else
   // |v| < 2^40 keeps v * 10^6 below 2^60 in the integer arithmetic below.
   if (!(std::fabs(v) < 1099511627776.0)) return viaPrintf(out, "%f", v, kFixedRoomHuge);
   if (std::signbit(v)) *out++ = '-';
@@ -74,6 +77,7 @@ char* appendFixed(char* out, double v) {
     f /= 10;
   }
   return out + 6;
+#endif
 }
 
 char* appendScientific(char* out, double v, int digits) {
