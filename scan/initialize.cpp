@@ -8,6 +8,8 @@
 #include "ttables/registry.h"
 
 void initializeAnalysis() {
+  // The phenotypes are in memory by now; the per-trait passes take their own copy from them.
+  phenotypesChanged();
   buildReferenceTables();
   if (statsonly) {
     fputs(kStatsOnlyHeader, sF);

@@ -16,7 +16,8 @@
 //   infoscores.cpp   getInfo(), getInfo2(): the info scores (genostats.cpp: the arithmetic)
 //   regression.cpp   dataAnalysis(): per trait the fit (ols.cpp), limits, P (pvalue.cpp),
 //                    rows and the summary
-//   results.cpp      the result files' layouts: header lines and row writers
+//   results.cpp      the result files' layouts: header lines and row writers (numtext.cpp:
+//                    numbers written as printf writes them)
 // Every failure ends the run through app/fail.h.
 #pragma once
 
@@ -28,3 +29,4 @@ float getInfo();            // info score over all individuals; NaN when undefin
 void statsOnly();           // the genotype-statistics row of a stats-only run
 void dataAnalysis();        // per-trait regression, limits and result rows
 float getInfo2(int last);   // info score over the packed entries 0..last; NaN when undefined
+void phenotypesChanged();   // phenoMat, phenorows or phenolength changed: dataAnalysis re-reads them
