@@ -12,7 +12,7 @@ void initializeAnalysis() {
   phenotypesChanged();
   buildReferenceTables();
   if (statsonly) {
-    fputs(kStatsOnlyHeader, sF);
+    fputs(statsOnlyHeader().c_str(), sF);
     return;
   }
   fputs(mainHeader(statistic, info, info2).c_str(), sF);

@@ -78,7 +78,7 @@ TEST_F(Analysis, InitializeAnalysisWritesTheRunsHeaders) {
     std::string main, stats;
   };
   const std::vector<Case> cases = {
-      {1, 0, 1, 2, kStatsOnlyHeader, ""},
+      {1, 0, 1, 2, statsOnlyHeader(), ""},
       {0, 0, 0, 1, mainHeader(1, false, false), ""},
       {0, 1, 1, 0, mainHeader(0, false, true), summaryHeader(0)},
   };
