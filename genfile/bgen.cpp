@@ -16,8 +16,9 @@ BGenError::~BGenError() noexcept {}
 const char* BGenError::what() const noexcept { return "BGenError"; }
 
 namespace {
-// Largest piece read at once; buffers grow by at most this much beyond the bytes present.
-constexpr std::uint64_t kReadChunk = 1u << 20;
+// First piece read at once; later pieces double, so buffers grow by at most this much or by
+// what has already arrived beyond the bytes present.
+constexpr std::uint64_t kReadChunk = 1u << 16;
 
 template <typename Buffer>
 bool read_bytes_into(std::istream& stream, std::uint64_t n, Buffer* out) {
