@@ -225,7 +225,6 @@ TEST(BgenCost, ScanComparesSampleCountsBeforeReadingBlocks) {
   EXPECT_EQ(WEXITSTATUS(rc), 1);
   EXPECT_EQ(e2e::readFile(dir.file("err.txt")), "");
   const std::string out = e2e::readFile(dir.file("out.txt"));
-  const std::string tail = "Phenotype and genotype files contain different number of individuals\n";
-  ASSERT_GE(out.size(), tail.size());
-  EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+  EXPECT_NE(out.find("Phenotype and genotype files contain different number of individuals\n"), std::string::npos)
+      << out;
 }

@@ -1,4 +1,5 @@
-// The scan on BGEN files cut inside a probability block, and on a 10 MB allele.
+// The scan on BGEN files cut inside a probability block, and on a 10 MB allele, which it
+// takes whole.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -54,8 +55,7 @@ TEST(BgenScanFailures, TenMegabyteAllele) {
   f.variants[1].alleles[0] = std::string(10000000, 'A');
   e2e::TempDir dir;
   const e2e::RunResult r = scan(dir, bgenfix::build(f));
-  EXPECT_EQ(r.status, 1);
-  const std::string tail = "Variant rs2 (chromosome 2, position 10037) in bgen file: first allele longer than 999 characters\n";
-  ASSERT_GE(r.out.size(), tail.size());
-  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(e2e::readFile(dir.file("x.out")).find("\nrs2\t2\t10037\t" + f.variants[1].alleles[0] + "\t"),
+            std::string::npos);
 }

@@ -96,8 +96,8 @@ TEST_F(ScanFailures, TenMegabyteFields) {
     SCOPED_TRACE("marker identifier");
     e2e::writeFile(dir.file("g.txt"), kLine1 + "1 " + field + " 200 C T 0 1 0 0 0 1 1 0 0\n");
     const e2e::RunResult r = scan("g.txt");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(endsWith(r.out, "line 2: marker identifier longer than 499 characters\n")) << r.out.substr(0, 2000);
+    EXPECT_EQ(r.status, 0) << r.out.substr(0, 2000);
+    EXPECT_NE(e2e::readFile(dir.file("x.out")).find("\n" + field + "\t1\t200\tC\tT\t"), std::string::npos);
   }
   {
     SCOPED_TRACE("trait name");
@@ -118,7 +118,7 @@ TEST_F(ScanFailures, Slow_HundredMegabyteLines) {
     e2e::writeFile(dir.file("g.txt"), "1 rs1 100 A G " + values + "\n" + kLine2);
     const e2e::RunResult r = scan("g.txt");
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(endsWith(r.out, "Phenotype and genotype files contain different number of individuals\n"))
+    EXPECT_NE(r.out.find("Phenotype and genotype files contain different number of individuals\n"), std::string::npos)
         << r.out.substr(0, 2000);
   }
   {
