@@ -104,6 +104,10 @@ TEST(BgenCost, BlockHeaderChecks) {
       {"ploidy 0 stores nothing, any bits", v12Head(kN, 2, 0, 0, std::string(kN, '\0'), false, 0), 2, 14},
       {"ploidies outside the range", v12Head(kN, 2, 0, 0, diploid, false, 8), 2, 14 + kN * 2},
       {"one allele stores nothing", v12Head(kN, 1, 2, 2, diploid, false, 40), 1, 14},
+      // C(65536, 2) entries for each diploid sample; a larger ploidy would pass 32 bits.
+      {"65535 alleles, diploid, 1 bit", v12Head(kN, 65535, 2, 2, diploid, false, 1), 65535,
+       14 + (kN * (int64_t(65536) * 65535 / 2 - 1) + 7) / 8},
+      {"65535 alleles, one triploid sample", v12Head(kN, 65535, 2, 3, "\x02\x02\x02\x03", false, 1), 65535, -1},
       {"sample count not the file's", v12Head(kN + 1, 2, 2, 2, diploid + "\x02", false, 8), 2, -1},
       {"no alleles", v12Head(kN, 0, 2, 2, diploid, false, 8), 0, -1},
       {"alleles not the variant's", v12Head(kN, 3, 2, 2, diploid, false, 8), 2, -1},
