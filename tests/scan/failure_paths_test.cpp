@@ -121,6 +121,18 @@ TEST_F(ScanFailures, Slow_HundredMegabyteLines) {
     EXPECT_NE(r.out.find("Phenotype and genotype files contain different number of individuals\n"), std::string::npos)
         << r.out.substr(0, 2000);
   }
+#if !defined(__SANITIZE_ADDRESS__)
+  {
+    SCOPED_TRACE("first genotype line under a 250 MB address space limit");
+    // The line and its text form cannot both be had: a memory error, not an abort.
+    const std::string cmd = "cd " + dir.path() + " && ulimit -v 250000 && exec " PLUVANT_BIN
+                            " -M gwas -pfile p.txt -gfile g.txt -out x.out > out.txt 2> err.txt";
+    const int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 1);
+    EXPECT_EQ(e2e::readFile(dir.file("err.txt")), "Memory error");
+  }
+#endif
   {
     SCOPED_TRACE("later genotype line");
     e2e::writeFile(dir.file("g.txt"), kLine1 + "1 rs2 200 C T " + values + "\n");
