@@ -100,6 +100,14 @@ TEST_F(ScanFailures, TenMegabyteFields) {
     EXPECT_NE(e2e::readFile(dir.file("x.out")).find("\n" + field + "\t1\t200\tC\tT\t"), std::string::npos);
   }
   {
+    SCOPED_TRACE("marker identifier, gzip");
+    e2e::writeGzip(dir.file("g.txt.gz"), kLine1 + "1 " + field + " 200 C T 0 1 0 0 0 1 1 0 0\n");
+    std::remove(dir.file("x.out").c_str());
+    const e2e::RunResult r = scan("g.txt.gz");
+    EXPECT_EQ(r.status, 0) << r.out.substr(0, 2000);
+    EXPECT_NE(e2e::readFile(dir.file("x.out")).find("\n" + field + "\t1\t200\tC\tT\t"), std::string::npos);
+  }
+  {
     SCOPED_TRACE("trait name");
     e2e::writeFile(dir.file("p.txt"), field + " 1.5 2 3\nt2 3 4 5\n");
     e2e::writeFile(dir.file("g.txt"), kLine1 + kLine2);
