@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QTime>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,12 @@ int main(int argc, char** argv) {
   printTimeLine("\nSTART TIME: %s, ");
 
   if (!words.empty() && !mode) failf("Unknown mode '%s'\n\n", modeWord.c_str());
-  if (mode) mode->run();
+  // Storage the run cannot get ends it as the scan's own allocations do, never with an abort.
+  try {
+    if (mode) mode->run();
+  } catch (const std::bad_alloc&) {
+    failToStderr("Memory error");
+  }
 
   printTimeLine("\nEND TIME: %s, ");
   const qint64 elapsed = clock.elapsed();
