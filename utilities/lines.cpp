@@ -1,0 +1,167 @@
+#include "utilities/lines.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+
+#include "utilities/console.h"
+#include "utilities/table.h"
+
+namespace {
+
+// Large reads and writes: a few system calls per megabyte, whatever the line length.
+constexpr size_t kReadBlock = size_t(4) << 20;
+constexpr size_t kWriteBlock = size_t(1) << 20;
+
+}  // namespace
+
+LineReader::LineReader(const QString& name, const char* role)
+    : name_(name), fd_(openInput(name, role)), buffer_(kReadBlock) {
+  posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+LineReader::~LineReader() { close(); }
+
+void LineReader::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool LineReader::fill() {
+  if (atEnd_) return false;
+  if (begin_ > 0) {
+    // The unread part of a line moves to the front; a line longer than the buffer grows it.
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    base_ += static_cast<int64_t>(begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    if (n > 0) {
+      if (!sawCr_ && std::memchr(buffer_.data() + end_, '\r', static_cast<size_t>(n))) sawCr_ = true;
+      end_ += static_cast<size_t>(n);
+      return true;
+    }
+    if (n == 0) {
+      atEnd_ = true;
+      return false;
+    }
+    if (errno != EINTR) fail("Error reading file '" + name_ + "'\n");
+  }
+}
+
+bool LineReader::next(std::string_view& line) {
+  if (atStart_) {
+    atStart_ = false;
+    while (end_ - begin_ < 3 && fill()) {
+    }
+    // A UTF-8 byte-order mark tells the encoding; it is no part of the first field.
+    if (end_ - begin_ >= 3 && std::memcmp(buffer_.data() + begin_, "\xEF\xBB\xBF", 3) == 0) begin_ += 3;
+  }
+  for (;;) {
+    const char* from = buffer_.data() + begin_ + scanned_;
+    const void* feed = std::memchr(from, '\n', end_ - begin_ - scanned_);
+    if (feed) {
+      const size_t length = static_cast<size_t>(static_cast<const char*>(feed) - (buffer_.data() + begin_));
+      line = std::string_view(buffer_.data() + begin_, length);
+      lineOffset_ = base_ + static_cast<int64_t>(begin_);
+      begin_ += length + 1;
+      scanned_ = 0;
+      break;
+    }
+    scanned_ = end_ - begin_;
+    if (!fill()) {
+      if (begin_ == end_) return false;
+      line = std::string_view(buffer_.data() + begin_, end_ - begin_);
+      lineOffset_ = base_ + static_cast<int64_t>(begin_);
+      begin_ = end_;
+      scanned_ = 0;
+      break;
+    }
+  }
+  if (sawCr_) {
+    // Carriage returns go wherever they stand; the line is compacted in the buffer.
+    char* start = const_cast<char*>(line.data());
+    char* end = start + line.size();
+    char* cr = static_cast<char*>(std::memchr(start, '\r', line.size()));
+    if (cr) {
+      char* to = cr;
+      for (const char* p = cr; p < end; ++p)
+        if (*p != '\r') *to++ = *p;
+      line = std::string_view(start, static_cast<size_t>(to - start));
+    }
+  }
+  return true;
+}
+
+void LineReader::rewind() {
+  if (::lseek(fd_, 0, SEEK_SET) != 0) fail("Error reading file '" + name_ + "'\n");
+  begin_ = end_ = scanned_ = 0;
+  base_ = 0;
+  atEnd_ = false;
+  atStart_ = true;
+}
+
+LineWriter::LineWriter(const QString& name, const QStringList& inputs) : name_(name) {
+  for (const QString& input : inputs) refuseOverwrite(name, input);
+  fd_ = openOutput(name, "output");
+  buffer_.resize(kWriteBlock);
+}
+
+LineWriter::~LineWriter() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void LineWriter::writeAll(const char* p, size_t left) {
+  // After a failed write nothing more is written; close() reports it.
+  while (left > 0 && !failed_) {
+    const ssize_t n = ::write(fd_, p, left);
+    if (n > 0) {
+      p += n;
+      left -= static_cast<size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      failed_ = true;
+    }
+  }
+}
+
+void LineWriter::flush() {
+  writeAll(buffer_.data(), used_);
+  used_ = 0;
+}
+
+void LineWriter::putLarge(std::string_view bytes) {
+  flush();
+  if (bytes.size() < buffer_.size()) {
+    std::memcpy(buffer_.data(), bytes.data(), bytes.size());
+    used_ = bytes.size();
+  } else {
+    writeAll(bytes.data(), bytes.size());
+  }
+}
+
+void LineWriter::putReal(double value) {
+  if (buffer_.size() - used_ < 32) flush();
+  // to_chars is "%g" in the C locale; printf would take the decimal point from the locale.
+  char* at = buffer_.data() + used_;
+  const std::to_chars_result r = std::to_chars(at, at + 32, value, std::chars_format::general, 6);
+  used_ += static_cast<size_t>(r.ptr - at);
+}
+
+void LineWriter::putInt(int64_t value) {
+  if (buffer_.size() - used_ < 24) flush();
+  char* at = buffer_.data() + used_;
+  const std::to_chars_result r = std::to_chars(at, at + 24, value);
+  used_ += static_cast<size_t>(r.ptr - at);
+}
+
+void LineWriter::close() {
+  flush();
+  if (fd_ >= 0 && ::close(fd_) != 0) failed_ = true;
+  fd_ = -1;
+  if (failed_) fail("Error writing file '" + name_ + "'\n");
+}

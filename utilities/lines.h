@@ -1,0 +1,96 @@
+// Table files as bytes: lines read from large blocks into one buffer and handed out as views,
+// output gathered in one buffer and written in large pieces. Bytes pass through unchanged, in
+// any locale.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+// Input opened for reading (openInput: a file that cannot be opened ends the run with its
+// message). A UTF-8 byte-order mark at the start of the file is skipped.
+class LineReader {
+ public:
+  explicit LineReader(const QString& name, const char* role = "input");
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // The next line, without its line feed and with every carriage return removed wherever it
+  // stands; false at the end. A last line without line feed is a line; a final line feed
+  // gives no extra empty line. The view lasts until the next call. A read error ends the run
+  // with a message.
+  bool next(std::string_view& line);
+
+  // Back to the start of the file.
+  void rewind();
+
+  // File offset of the first byte of the line that next() returned last.
+  int64_t lineOffset() const { return lineOffset_; }
+  // True once a carriage return has been met anywhere in what was read.
+  bool sawCarriageReturn() const { return sawCr_; }
+  int descriptor() const { return fd_; }
+  const QString& name() const { return name_; }
+
+  void close();
+
+ private:
+  bool fill();  // reads more after the unread bytes; false at the end of the file
+
+  QString name_;
+  int fd_ = -1;
+  std::vector<char> buffer_;
+  size_t begin_ = 0;     // first unread byte
+  size_t end_ = 0;       // end of the bytes read
+  size_t scanned_ = 0;   // bytes from begin_ known to hold no line feed
+  int64_t base_ = 0;     // file offset of buffer_[0]
+  int64_t lineOffset_ = 0;
+  bool atEnd_ = false;
+  bool atStart_ = true;
+  bool crInBuffer_ = false;
+  bool sawCr_ = false;
+};
+
+// Output file: refuses to overwrite any of `inputs` (same file through any name), then is
+// opened for writing, created or emptied (openOutput). Open the inputs first.
+class LineWriter {
+ public:
+  LineWriter(const QString& name, const QStringList& inputs);
+  ~LineWriter();
+  LineWriter(const LineWriter&) = delete;
+  LineWriter& operator=(const LineWriter&) = delete;
+
+  void put(std::string_view bytes) {
+    if (bytes.size() <= buffer_.size() - used_) {
+      if (!bytes.empty()) std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
+    } else {
+      putLarge(bytes);
+    }
+  }
+  void put(char c) {
+    if (used_ == buffer_.size()) flush();
+    buffer_[used_++] = c;
+  }
+  // Like "%g" with 6 significant digits, in the C locale.
+  void putReal(double value);
+  void putInt(int64_t value);
+
+  // Writes what is gathered and closes; a write error met at any time (e.g. a full disk)
+  // ends the run with a message here.
+  void close();
+
+ private:
+  void putLarge(std::string_view bytes);
+  void flush();
+  void writeAll(const char* bytes, size_t size);
+
+  QString name_;
+  int fd_ = -1;
+  std::vector<char> buffer_;
+  size_t used_ = 0;
+  bool failed_ = false;
+};
