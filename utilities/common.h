@@ -19,4 +19,6 @@
 #include "utilities/delimiters.h"   // the six delimiter keyword tables
 #include "utilities/numbers.h"      // readInt, readReal, formatReal ("%g")
 #include "utilities/options.h"      // textOption, intOption, bytesOption, fileOption, outputOption
+#include "utilities/fields.h"       // Fields, countFields, findDelimiter: fields as views
+#include "utilities/lines.h"        // TableInput, TableOutput: table files as bytes
 #include "utilities/table.h"        // TableReader, TableWriter, splitFields, fieldAt

@@ -17,19 +17,19 @@ constexpr size_t kWriteBlock = size_t(1) << 20;
 
 }  // namespace
 
-LineReader::LineReader(const QString& name, const char* role)
+TableInput::TableInput(const QString& name, const char* role)
     : name_(name), fd_(openInput(name, role)), buffer_(kReadBlock) {
   posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
-LineReader::~LineReader() { close(); }
+TableInput::~TableInput() { close(); }
 
-void LineReader::close() {
+void TableInput::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
 
-bool LineReader::fill() {
+bool TableInput::fill() {
   if (atEnd_) return false;
   if (begin_ > 0) {
     // The unread part of a line moves to the front; a line longer than the buffer grows it.
@@ -54,7 +54,7 @@ bool LineReader::fill() {
   }
 }
 
-bool LineReader::next(std::string_view& line) {
+bool TableInput::next(std::string_view& line) {
   if (atStart_) {
     atStart_ = false;
     while (end_ - begin_ < 3 && fill()) {
@@ -98,7 +98,7 @@ bool LineReader::next(std::string_view& line) {
   return true;
 }
 
-void LineReader::rewind() {
+void TableInput::rewind() {
   if (::lseek(fd_, 0, SEEK_SET) != 0) fail("Error reading file '" + name_ + "'\n");
   begin_ = end_ = scanned_ = 0;
   base_ = 0;
@@ -106,17 +106,17 @@ void LineReader::rewind() {
   atStart_ = true;
 }
 
-LineWriter::LineWriter(const QString& name, const QStringList& inputs) : name_(name) {
+TableOutput::TableOutput(const QString& name, const QStringList& inputs) : name_(name) {
   for (const QString& input : inputs) refuseOverwrite(name, input);
   fd_ = openOutput(name, "output");
   buffer_.resize(kWriteBlock);
 }
 
-LineWriter::~LineWriter() {
+TableOutput::~TableOutput() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void LineWriter::writeAll(const char* p, size_t left) {
+void TableOutput::writeAll(const char* p, size_t left) {
   // After a failed write nothing more is written; close() reports it.
   while (left > 0 && !failed_) {
     const ssize_t n = ::write(fd_, p, left);
@@ -129,12 +129,12 @@ void LineWriter::writeAll(const char* p, size_t left) {
   }
 }
 
-void LineWriter::flush() {
+void TableOutput::flush() {
   writeAll(buffer_.data(), used_);
   used_ = 0;
 }
 
-void LineWriter::putLarge(std::string_view bytes) {
+void TableOutput::putLarge(std::string_view bytes) {
   flush();
   if (bytes.size() < buffer_.size()) {
     std::memcpy(buffer_.data(), bytes.data(), bytes.size());
@@ -144,7 +144,7 @@ void LineWriter::putLarge(std::string_view bytes) {
   }
 }
 
-void LineWriter::putReal(double value) {
+void TableOutput::putReal(double value) {
   if (buffer_.size() - used_ < 32) flush();
   // to_chars is "%g" in the C locale; printf would take the decimal point from the locale.
   char* at = buffer_.data() + used_;
@@ -152,14 +152,14 @@ void LineWriter::putReal(double value) {
   used_ += static_cast<size_t>(r.ptr - at);
 }
 
-void LineWriter::putInt(int64_t value) {
+void TableOutput::putInt(int64_t value) {
   if (buffer_.size() - used_ < 24) flush();
   char* at = buffer_.data() + used_;
   const std::to_chars_result r = std::to_chars(at, at + 24, value);
   used_ += static_cast<size_t>(r.ptr - at);
 }
 
-void LineWriter::close() {
+void TableOutput::close() {
   flush();
   if (fd_ >= 0 && ::close(fd_) != 0) failed_ = true;
   fd_ = -1;

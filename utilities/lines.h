@@ -3,6 +3,7 @@
 // any locale.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -10,14 +11,18 @@
 #include <string_view>
 #include <vector>
 
+inline std::string_view view(const QByteArray& bytes) {
+  return std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
 // Input opened for reading (openInput: a file that cannot be opened ends the run with its
 // message). A UTF-8 byte-order mark at the start of the file is skipped.
-class LineReader {
+class TableInput {
  public:
-  explicit LineReader(const QString& name, const char* role = "input");
-  ~LineReader();
-  LineReader(const LineReader&) = delete;
-  LineReader& operator=(const LineReader&) = delete;
+  explicit TableInput(const QString& name, const char* role = "input");
+  ~TableInput();
+  TableInput(const TableInput&) = delete;
+  TableInput& operator=(const TableInput&) = delete;
 
   // The next line, without its line feed and with every carriage return removed wherever it
   // stands; false at the end. A last line without line feed is a line; a final line feed
@@ -56,12 +61,12 @@ class LineReader {
 
 // Output file: refuses to overwrite any of `inputs` (same file through any name), then is
 // opened for writing, created or emptied (openOutput). Open the inputs first.
-class LineWriter {
+class TableOutput {
  public:
-  LineWriter(const QString& name, const QStringList& inputs);
-  ~LineWriter();
-  LineWriter(const LineWriter&) = delete;
-  LineWriter& operator=(const LineWriter&) = delete;
+  TableOutput(const QString& name, const QStringList& inputs);
+  ~TableOutput();
+  TableOutput(const TableOutput&) = delete;
+  TableOutput& operator=(const TableOutput&) = delete;
 
   void put(std::string_view bytes) {
     if (bytes.size() <= buffer_.size() - used_) {
