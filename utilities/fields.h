@@ -13,7 +13,14 @@
 inline size_t findDelimiter(std::string_view text, std::string_view delim, size_t from) {
   if (delim.size() == 1) {
     if (from >= text.size()) return std::string_view::npos;
-    const void* at = std::memchr(text.data() + from, delim[0], text.size() - from);
+    // Table fields are mostly short: a plain look at the first bytes costs less than a call.
+    const char c = delim[0];
+    const char* p = text.data() + from;
+    const char* end = text.data() + text.size();
+    for (const char* near = end - p > 16 ? p + 16 : end; p < near; ++p)
+      if (*p == c) return static_cast<size_t>(p - text.data());
+    if (p == end) return std::string_view::npos;
+    const void* at = std::memchr(p, c, static_cast<size_t>(end - p));
     return at ? static_cast<size_t>(static_cast<const char*>(at) - text.data()) : std::string_view::npos;
   }
   return text.find(delim, from);

@@ -69,9 +69,26 @@ class TableOutput {
   TableOutput& operator=(const TableOutput&) = delete;
 
   void put(std::string_view bytes) {
-    if (bytes.size() <= buffer_.size() - used_) {
-      if (!bytes.empty()) std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
-      used_ += bytes.size();
+    const size_t n = bytes.size();
+    if (n <= buffer_.size() - used_) {
+      char* to = buffer_.data() + used_;
+      const char* from = bytes.data();
+      // Most cells are a few bytes: fixed-size moves (overlapping for sizes in between)
+      // instead of a call per cell.
+      if (n > 16) {
+        std::memcpy(to, from, n);
+      } else if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+      } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+      } else if (n > 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+      }
+      used_ += n;
     } else {
       putLarge(bytes);
     }
