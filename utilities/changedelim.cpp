@@ -1,7 +1,6 @@
 #include <QFile>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -21,7 +20,10 @@ void writeReplaced(TableOutput& out, char* text, size_t size, std::string_view f
   } else if (from.size() == 1 && to.size() == 1) {
     // One byte for another, in place: a loop the compiler vectorises.
     const char f = from[0], t = to[0];
-    std::replace(text, text + size, f, t);
+    for (size_t i = 0; i < size; ++i) {
+      const char c = text[i];
+      text[i] = c == f ? t : c;  // a select, not a branch, so the loop vectorises
+    }
     out.put(std::string_view(text, size));
   } else {
     const std::string_view all(text, size);
