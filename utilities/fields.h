@@ -36,38 +36,31 @@ class Fields {
   // Finds the fields of line up to field number upTo (all when upTo is larger than their
   // number). The last field found ends at its own delimiter, not at the line's end.
   void split(std::string_view line, std::string_view delim, size_t upTo = static_cast<size_t>(-1)) {
-    fields_.clear();
-    size_t start = 0;
-    while (fields_.size() + 1 < upTo) {
-      const size_t at = findDelimiter(line, delim, start);
-      if (at == std::string_view::npos) break;
-      fields_.push_back(line.substr(start, at - start));
-      start = at + delim.size();
+    if (upTo == 0) {
+      size_ = 0;
+      more_ = true;
+    } else if (delim.size() == 1) {
+      splitAtByte(line, delim[0], upTo);
+    } else {
+      splitAtText(line, delim, upTo);
     }
-    if (upTo == 0) return;
-    if (fields_.size() + 1 == upTo) {
-      const size_t at = findDelimiter(line, delim, start);
-      if (at != std::string_view::npos) {
-        fields_.push_back(line.substr(start, at - start));
-        more_ = true;
-        return;
-      }
-    }
-    fields_.push_back(line.substr(start));
-    more_ = false;
   }
 
   // Fields found; the line's field count when no limit cut the split short.
-  size_t size() const { return fields_.size(); }
+  size_t size() const { return size_; }
   // True when the line holds fields beyond those found.
   bool more() const { return more_; }
   std::string_view operator[](size_t i) const { return fields_[i]; }
   // Field n (1-based), or the empty text beyond the fields found: no mode reads beyond the end
   // of a short row.
-  std::string_view at(size_t n) const { return n >= 1 && n <= fields_.size() ? fields_[n - 1] : std::string_view(); }
+  std::string_view at(size_t n) const { return n >= 1 && n <= size_ ? fields_[n - 1] : std::string_view(); }
 
  private:
-  std::vector<std::string_view> fields_;
+  void splitAtByte(std::string_view line, char delim, size_t upTo);
+  void splitAtText(std::string_view line, std::string_view delim, size_t upTo);
+
+  std::vector<std::string_view> fields_;  // the first size_ hold this line's fields
+  size_t size_ = 0;
   bool more_ = false;
 };
 
