@@ -20,19 +20,20 @@ void fragmentRows() {
 
   say("running fragmentRows()\n");
   int piece = 1, count = 0;
-  TableReader reader(file);
-  auto writer = std::make_unique<TableWriter>(pieceName(base, piece, append), QStringList{file});
+  TableInput reader(file);
+  auto writer = std::make_unique<TableOutput>(pieceName(base, piece, append), QStringList{file});
 
-  QString line;
-  while (reader.readLine(line)) {
-    if (line.isEmpty()) continue;
+  std::string_view line;
+  while (reader.next(line)) {
+    if (line.empty()) continue;
     if (++count > size) {
       writer->close();
       writer.reset();
-      writer = std::make_unique<TableWriter>(pieceName(base, ++piece, append), QStringList{file});
+      writer = std::make_unique<TableOutput>(pieceName(base, ++piece, append), QStringList{file});
       count = 1;
     }
-    writer->out() << line << '\n';
+    writer->put(line);
+    writer->put('\n');
   }
   reader.close();
   writer->close();

@@ -109,7 +109,8 @@ void TableInput::rewind() {
 TableOutput::TableOutput(const QString& name, const QStringList& inputs) : name_(name) {
   for (const QString& input : inputs) refuseOverwrite(name, input);
   fd_ = openOutput(name, "output");
-  buffer_.resize(kWriteBlock);
+  buffer_.reset(new char[kWriteBlock]);
+  capacity_ = kWriteBlock;
 }
 
 TableOutput::~TableOutput() {
@@ -130,14 +131,14 @@ void TableOutput::writeAll(const char* p, size_t left) {
 }
 
 void TableOutput::flush() {
-  writeAll(buffer_.data(), used_);
+  writeAll(buffer_.get(), used_);
   used_ = 0;
 }
 
 void TableOutput::putLarge(std::string_view bytes) {
   flush();
-  if (bytes.size() < buffer_.size()) {
-    std::memcpy(buffer_.data(), bytes.data(), bytes.size());
+  if (bytes.size() < capacity_) {
+    std::memcpy(buffer_.get(), bytes.data(), bytes.size());
     used_ = bytes.size();
   } else {
     writeAll(bytes.data(), bytes.size());
@@ -145,16 +146,16 @@ void TableOutput::putLarge(std::string_view bytes) {
 }
 
 void TableOutput::putReal(double value) {
-  if (buffer_.size() - used_ < 32) flush();
+  if (capacity_ - used_ < 32) flush();
   // to_chars is "%g" in the C locale; printf would take the decimal point from the locale.
-  char* at = buffer_.data() + used_;
+  char* at = buffer_.get() + used_;
   const std::to_chars_result r = std::to_chars(at, at + 32, value, std::chars_format::general, 6);
   used_ += static_cast<size_t>(r.ptr - at);
 }
 
 void TableOutput::putInt(int64_t value) {
-  if (buffer_.size() - used_ < 24) flush();
-  char* at = buffer_.data() + used_;
+  if (capacity_ - used_ < 24) flush();
+  char* at = buffer_.get() + used_;
   const std::to_chars_result r = std::to_chars(at, at + 24, value);
   used_ += static_cast<size_t>(r.ptr - at);
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -70,8 +71,8 @@ class TableOutput {
 
   void put(std::string_view bytes) {
     const size_t n = bytes.size();
-    if (n <= buffer_.size() - used_) {
-      char* to = buffer_.data() + used_;
+    if (n <= capacity_ - used_) {
+      char* to = buffer_.get() + used_;
       const char* from = bytes.data();
       // Most cells are a few bytes: fixed-size moves (overlapping for sizes in between)
       // instead of a call per cell.
@@ -94,7 +95,7 @@ class TableOutput {
     }
   }
   void put(char c) {
-    if (used_ == buffer_.size()) flush();
+    if (used_ == capacity_) flush();
     buffer_[used_++] = c;
   }
   // Like "%g" with 6 significant digits, in the C locale.
@@ -112,7 +113,8 @@ class TableOutput {
 
   QString name_;
   int fd_ = -1;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;  // not cleared: many small files cost no more than their bytes
+  size_t capacity_ = 0;
   size_t used_ = 0;
   bool failed_ = false;
 };
