@@ -80,7 +80,6 @@ TEST(InputBytes, BytesOfCopiedFieldsPassThrough) {
   for (const std::string locale : {"C.UTF-8", "C"}) {
     for (const std::string bytes : {"\xE9", "\xC3\x28", "\x80\xFF"}) {
       for (const ModeRun& r : runs) {
-        if (std::string(" combifilter ").find(" " + r.mode + " ") != std::string::npos) continue;
         SCOPED_TRACE(r.mode + " in " + locale);
         const Written plain = runIn(r, table, "m1Q\nAQ\n", locale);
         const Written raw = runIn(r, replaced(table, 'Q', bytes), replaced("m1Q\nAQ\n", 'Q', bytes), locale);
