@@ -93,4 +93,26 @@ TEST(InputBytes, BytesOfCopiedFieldsPassThrough) {
   }
 }
 
+// A line longer than the read buffer (several megabytes) is read whole by every mode that
+// reads lines.
+TEST(InputBytes, LinesLongerThanTheReadBuffer) {
+  const std::string longField(9 << 20, 'x');
+  const std::string table = "1\t" + longField + "\n2\tb\n";
+  const std::vector<moderun::ModeCase> cases = {
+      {"changedelim", {{"t", table}}, {"-file", "t", "-out", "o", "-delim2", "comma"}, 0, "running changeDelim()\n",
+       {{"o", "1," + longField + "\n2,b\n"}}},
+      {"extract", {{"t", table}}, {"-file", "t", "-out", "o", "-delim", "tab", "-columns", "2", "-rows", "1-2"}, 0,
+       "running extract()\n\n", {{"o", longField + "\nb\n"}}},
+      {"extractid", {{"t", table}}, {"-file", "t", "-out", "o", "-column", "1", "-is", "1"}, 0,
+       "running extractID()\n\n", {{"o", "1\t" + longField + "\n"}}},
+      {"fragmentrows", {{"t", table}}, {"-file", "t", "-out", "o", "-fragmentsize", "1"}, 0,
+       "running fragmentRows()\nResults are in o with prepended indexes\n", {{"1_o", "1\t" + longField + "\n"}, {"2_o", "2\tb\n"}}},
+      {"multifilter", {{"t", table}}, {"-file", "t", "-out", "o", "-header", "no", "-filter", "1_SE_2"}, 0,
+       "running mutifilter()\n\n", {{"o", table}}},
+      {"remseqdup", {{"t", table}}, {"-file", "t", "-out", "o", "-column", "2"}, 0, "running remSeqDup()\n\n",
+       {{"o", longField + " 1\nb 1\n"}}},
+  };
+  for (const moderun::ModeCase& c : cases) moderun::expectCase(c.name, c);
+}
+
 }  // namespace
