@@ -4,9 +4,51 @@
 
 #include <algorithm>
 
+namespace {
+
+unsigned matchMask(const char* at, __m128i needle) {
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), needle)));
+}
+
+}  // namespace
+
+size_t nthDelimiter(std::string_view text, std::string_view delim, size_t n) {
+  if (delim.size() != 1) {
+    size_t at = 0;
+    for (size_t found = 0;; at += delim.size()) {
+      at = text.find(delim, at);
+      if (at == std::string_view::npos || ++found == n) return at;
+    }
+  }
+  // Sixteen bytes at a time: whole blocks are counted, the block holding the n-th is searched.
+  const char c = delim[0];
+  const __m128i needle = _mm_set1_epi8(c);
+  const char* s = text.data();
+  size_t i = 0, found = 0;
+  for (; i + 16 <= text.size(); i += 16) {
+    unsigned mask = matchMask(s + i, needle);
+    const size_t inBlock = static_cast<size_t>(__builtin_popcount(mask));
+    if (found + inBlock < n) {
+      found += inBlock;
+      continue;
+    }
+    for (; found + 1 < n; ++found) mask &= mask - 1;
+    return i + static_cast<size_t>(__builtin_ctz(mask));
+  }
+  for (; i < text.size(); ++i)
+    if (s[i] == c && ++found == n) return i;
+  return std::string_view::npos;
+}
+
 size_t countFields(std::string_view text, std::string_view delim) {
-  // One byte: a counting loop the compiler vectorises.
-  if (delim.size() == 1) return static_cast<size_t>(std::count(text.begin(), text.end(), delim[0])) + 1;
+  if (delim.size() == 1) {
+    const __m128i needle = _mm_set1_epi8(delim[0]);
+    size_t i = 0, n = 1;
+    for (; i + 16 <= text.size(); i += 16) n += static_cast<size_t>(__builtin_popcount(matchMask(text.data() + i, needle)));
+    for (; i < text.size(); ++i) n += text[i] == delim[0];
+    return n;
+  }
   size_t n = 1;
   for (size_t at = 0; (at = text.find(delim, at)) != std::string_view::npos; at += delim.size()) ++n;
   return n;
@@ -49,8 +91,7 @@ void Fields::splitAtByte(std::string_view line, char delim, size_t upTo) {
   const __m128i needle = _mm_set1_epi8(delim);
   size_t i = 0;
   for (; i + 16 <= n && !cut; i += 16) {
-    unsigned mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), needle)));
+    unsigned mask = matchMask(s + i, needle);
     for (; mask != 0 && !cut; mask &= mask - 1) cut = found(i + static_cast<size_t>(__builtin_ctz(mask)));
   }
   if (!cut) {

@@ -29,6 +29,9 @@ inline size_t findDelimiter(std::string_view text, std::string_view delim, size_
 // The number of fields of text.
 size_t countFields(std::string_view text, std::string_view delim);
 
+// Position of the n-th delimiter (n >= 1) in text, or npos when it holds fewer.
+size_t nthDelimiter(std::string_view text, std::string_view delim, size_t n);
+
 // The first fields of a line, reused from line to line so that splitting allocates nothing
 // once the widest line has been seen.
 class Fields {

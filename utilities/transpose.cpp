@@ -16,19 +16,13 @@ constexpr int64_t kNoMore = -1;  // the line has no field left for later passes
 // The bytes of at most `chunk` fields from the start of text: the window's cells, delimiters
 // between them included. Returns where the next window starts in text, or kNoMore.
 int64_t windowEnd(std::string_view text, std::string_view delim, int64_t chunk, size_t* size) {
-  size_t pos = 0;
-  for (int64_t found = 0;; pos += delim.size()) {
-    const size_t at = findDelimiter(text, delim, pos);
-    if (at == std::string_view::npos) {
-      *size = text.size();
-      return kNoMore;
-    }
-    pos = at;
-    if (++found == chunk) {
-      *size = at;
-      return static_cast<int64_t>(at + delim.size());
-    }
+  const size_t at = nthDelimiter(text, delim, static_cast<size_t>(chunk));
+  if (at == std::string_view::npos) {
+    *size = text.size();
+    return kNoMore;
   }
+  *size = at;
+  return static_cast<int64_t>(at + delim.size());
 }
 
 // The line pieces of one pass, each held as one run of bytes in one buffer.

@@ -28,6 +28,12 @@ TEST(FieldViews, MatchAPlainSplitAtEveryLimit) {
       for (char& c : line) c = "ab\t,<>"[random() % 6];
       const std::vector<std::string> all = plainSplit(line, delim);
       EXPECT_EQ(countFields(line, delim), all.size()) << line;
+      size_t at = 0;
+      for (size_t k = 1; k <= all.size(); ++k) {
+        at += all[k - 1].size();
+        EXPECT_EQ(nthDelimiter(line, delim, k), k < all.size() ? at : std::string_view::npos) << line << " " << k;
+        at += delim.size();
+      }
       for (size_t upTo : {size_t(1), size_t(2), size_t(3), size_t(17), all.size(), all.size() + 1, size_t(-1)}) {
         fields.split(line, delim, upTo);
         const size_t expected = std::min(upTo, all.size());
