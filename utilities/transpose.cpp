@@ -61,11 +61,13 @@ void transpose() {
 
   int64_t columns = columnsOption > 0 ? columnsOption : 0;  // N
   int64_t rows = 0;                                         // R, empty lines included
+  int64_t tableBytes = 0;                                   // of all lines
   std::string_view line;
   while (reader.next(line)) {
     if (columnsOption == 0 || (columnsOption < 0 && rows == 0))
       columns = std::max<int64_t>(columns, static_cast<int64_t>(countFields(line, delim)));
     ++rows;
+    tableBytes += static_cast<int64_t>(line.size());
   }
 
   const int64_t chunk = std::max<int64_t>(1, std::min<int64_t>(chunkOption, columns));
@@ -84,6 +86,9 @@ void transpose() {
   // each line's window, from where it starts.
   const bool direct = !reader.sawCarriageReturn();
   Window window;
+  // Room for a pass's cells from the start (all lines in one pass), so that the window does not
+  // grow by doubling to twice what it holds.
+  if (columns > 0) window.bytes.reserve(static_cast<size_t>(tableBytes / ((columns + chunk - 1) / chunk) + 4096));
   std::string scratch;
   std::vector<std::string> lines(16);
   for (int64_t offset = 0; offset < columns && rows > 0; offset += chunk) {
@@ -152,7 +157,9 @@ void transpose() {
     // A few lines: each output line is written straight from the pieces. Many lines: output
     // lines are built a block at a time, each in its own buffer, so that every piece is read in
     // order rather than once per output line.
-    const size_t block = R <= 256 ? 1 : lines.size();
+    // The block's lines are held at once: about 16 MB of them at most.
+    const int64_t lineBytes = tableBytes / columns + static_cast<int64_t>(R);
+    const size_t block = R <= 256 ? 1 : static_cast<size_t>(std::clamp<int64_t>((int64_t(16) << 20) / lineBytes, 1, 16));
     for (int64_t k = offset; k < end; k += static_cast<int64_t>(block)) {
       const size_t n = std::min(block, static_cast<size_t>(end - k));
       for (size_t j = 0; j < n; ++j) lines[j].clear();
