@@ -98,6 +98,25 @@ bool TableInput::next(std::string_view& line) {
   return true;
 }
 
+size_t TableInput::nextRun(size_t most, std::string_view& run) {
+  if (atStart_ || sawCr_) return 0;
+  size_t lines = 0, pos = begin_;
+  while (lines < most) {
+    const void* feed = std::memchr(buffer_.data() + pos, '\n', end_ - pos);
+    if (!feed) break;
+    const size_t end = static_cast<size_t>(static_cast<const char*>(feed) - buffer_.data());
+    if (end == pos) break;  // an empty line
+    ++lines;
+    pos = end + 1;
+  }
+  if (lines == 0) return 0;
+  run = std::string_view(buffer_.data() + begin_, pos - begin_);
+  lineOffset_ = base_ + static_cast<int64_t>(begin_);
+  begin_ = pos;
+  scanned_ = 0;
+  return lines;
+}
+
 void TableInput::rewind() {
   if (::lseek(fd_, 0, SEEK_SET) != 0) fail("Error reading file '" + name_ + "'\n");
   begin_ = end_ = scanned_ = 0;

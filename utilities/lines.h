@@ -31,6 +31,11 @@ class TableInput {
   // with a message.
   bool next(std::string_view& line);
 
+  // Up to `most` next lines, whole with their line feeds, as one view into the buffer, when
+  // they need no change (no carriage return in what was read, none empty) and are read already;
+  // returns how many, 0 when next() must read the next line. For copying lines in bulk.
+  size_t nextRun(size_t most, std::string_view& run);
+
   // Back to the start of the file.
   void rewind();
 
