@@ -61,7 +61,6 @@ class TableInput {
   int64_t lineOffset_ = 0;
   bool atEnd_ = false;
   bool atStart_ = true;
-  bool crInBuffer_ = false;
   bool sawCr_ = false;
 };
 
