@@ -7,6 +7,7 @@
 #include <charconv>
 
 #include "utilities/console.h"
+#include "utilities/numbers.h"
 #include "utilities/table.h"
 
 namespace {
@@ -166,10 +167,8 @@ void TableOutput::putLarge(std::string_view bytes) {
 
 void TableOutput::putReal(double value) {
   if (capacity_ - used_ < 32) flush();
-  // to_chars is "%g" in the C locale; printf would take the decimal point from the locale.
   char* at = buffer_.get() + used_;
-  const std::to_chars_result r = std::to_chars(at, at + 32, value, std::chars_format::general, 6);
-  used_ += static_cast<size_t>(r.ptr - at);
+  used_ += static_cast<size_t>(formatRealTo(at, value) - at);
 }
 
 void TableOutput::putInt(int64_t value) {

@@ -107,10 +107,12 @@ double readRealBytes(std::string_view text, bool* ok) {
   return value;
 }
 
-QString formatReal(double value) {
+char* formatRealTo(char* at, double value) {
   // to_chars is "%g" in the C locale; printf would take the decimal point from the locale.
+  return std::to_chars(at, at + 32, value, std::chars_format::general, 6).ptr;
+}
+
+QString formatReal(double value) {
   char text[32];
-  const std::to_chars_result r =
-      std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
-  return QString::fromLatin1(text, static_cast<int>(r.ptr - text));
+  return QString::fromLatin1(text, static_cast<int>(formatRealTo(text, value) - text));
 }

@@ -21,3 +21,5 @@ double readRealBytes(std::string_view text, bool* ok);
 // The real written as C's "%g" with 6 significant digits writes it in the C locale, whatever
 // the process locale: 2.5 -> "2.5", 1234567 -> "1.23457e+06", 1e-5 -> "1e-05", 3.0 -> "3".
 QString formatReal(double value);
+// The same bytes written at `at` (room for 32 bytes needed); returns their end.
+char* formatRealTo(char* at, double value);
