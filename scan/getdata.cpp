@@ -1,3 +1,5 @@
+// getData: the scan from its inputs to its end, as named steps in the order it runs them.
+
 #include <zlib.h>
 
 #include <QByteArray>
