@@ -1,6 +1,5 @@
-#include <zlib.h>
-
 #include <QByteArray>
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 
 #include "app/files.h"
 #include "app/globals.h"
+#include "genfile/inflate.h"
 #include "scan/bgenpass.h"
 #include "scan/genotext.h"
 #include "scan/phenotype.h"
@@ -38,40 +38,32 @@ QString plainFirstLine(const QByteArray& name) {
   return line;
 }
 
-// The first line of a gzip genotype file, from one read of at most 99999999 bytes.
+// The first line of a gzip genotype file, as one gzgets of at most 99999999 bytes read it:
+// up to its first line feed or zero byte.
 QString gzipFirstLine(const QByteArray& name) {
-  const int kBlock = 100000000;
-  char* block = static_cast<char*>(malloc(kBlock));
-  if (!block) {
-    fputs("GZip test error", stderr);
-    exit(1);
-  }
-  gzFile gz = gzopen(name.constData(), "rb");
-  if (!gz) {
+  const size_t kLimit = 99999999;
+  genfile::GzipReader gz;
+  if (!gz.open(name.constData())) {
     printf("Error when opening gzip file\n");
     exit(1);
   }
-  QString line;
-  const bool got = gzgets(gz, block, kBlock) != nullptr;
-  const size_t n = got ? strcspn(block, "\n") : 0;
-  // A first line cut short by damage must not pass for a short line; damage after it is
-  // the marker pass's to report, after the markers before it.
-  if (!got || block[n] != '\n') {
-    int status = Z_OK;
-    gzerror(gz, &status);
-    if (status != Z_OK) {
+  // zlib inflated 16 KB at a time here; damage met within the windows up to the one holding
+  // the first line feed ends the run now. Damage after it is the marker pass's to report,
+  // after the markers before it.
+  std::string text;
+  char window[16384];
+  for (;;) {
+    const size_t got = gz.read(window, sizeof window);
+    if (gz.failed()) {
       printf("Error reading genotype file %s\n", name.constData());
       exit(1);
     }
+    text.append(window, got);
+    if (got == 0 || memchr(window, '\n', got) || text.size() >= kLimit) break;
   }
-  if (got) {
-    size_t end = n;
-    if (end > 0 && block[end - 1] == '\r') --end;  // as for plain text, CR LF is a line end
-    line = QString::fromLatin1(block, static_cast<int>(end));
-  }
-  gzclose(gz);
-  free(block);
-  return line;
+  size_t end = std::min(strcspn(text.c_str(), "\n"), std::min(text.size(), kLimit));
+  if (end > 0 && text[end - 1] == '\r') --end;  // as for plain text, CR LF is a line end
+  return QString::fromLatin1(text.data(), static_cast<int>(end));
 }
 
 void* allocate(size_t bytes, const char* message) {

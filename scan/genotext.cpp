@@ -1,16 +1,17 @@
 #include "scan/genotext.h"
 
-#include <zlib.h>
-
 #include <QByteArray>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "app/globals.h"
+#include "genfile/inflate.h"
 #include "scan/scan.h"
+#include "scan/zerocut.h"
 
 float ctextToFloat(const char* text, int o) {
   // Each digit is added in double precision and the sum rounded back to single precision
@@ -140,22 +141,24 @@ void genotypeTextPass(char* buffer, bool gzip) {
   GenotypeTextParser parser(fields, gdata, genolength, runMarkerStatistics, nullptr);
 
   if (gzip) {
-    gzFile gz = gzopen(name.constData(), "rb");
-    if (!gz) {
+    genfile::GzipReader gz;
+    if (!gz.open(name.constData())) {
       printf("Error when opening gzip file\n");
       exit(1);
     }
-    gzbuffer(gz, 1 << 20);
-    // gzgets takes an int length.
-    const int length = buffersize > INT_MAX ? INT_MAX : static_cast<int>(buffersize);
-    while (gzgets(gz, buffer, length)) {
-      // A piece ends at its first zero byte.
-      if (!parser.feed(buffer, strlen(buffer))) refuse(name, parser);
+    // Pieces as gzgets gave them once, for the zero bytes: at most length - 1 bytes.
+    const int64_t length = buffersize > INT_MAX ? INT_MAX : buffersize;
+    ZeroCut cut(static_cast<size_t>(length - 1));
+    const auto feed = [&parser](const char* data, size_t n) { return parser.feed(data, n); };
+    // zlib inflated 2 MB at a time (or to the end of a member) and dropped a window in which
+    // it met damage: damage is a read error unless earlier windows held a bad line.
+    std::vector<char> window(2 << 20);
+    for (;;) {
+      const size_t n = gz.read(window.data(), window.size());
+      if (gz.failed()) readError(name);
+      if (n == 0) break;
+      if (!cut.apply(window.data(), n, feed)) refuse(name, parser);
     }
-    int status = Z_OK;
-    gzerror(gz, &status);
-    if (status != Z_OK) readError(name);
-    gzclose(gz);
   } else {
     FILE* f = fopen(name.constData(), "rb");
     if (!f) {
