@@ -114,3 +114,20 @@ void BgenParser::read_probs(std::vector<std::vector<double>>* probs) {
   }
   m_state = e_ReadyForVariant;
 }
+
+genfile::bgen::TripletProblem BgenParser::read_triplets(float* out) {
+  if (m_state != e_ReadyForProbs) {
+    throw std::logic_error("BgenParser: read_triplets called without a variant");
+  }
+  genfile::bgen::TripletProblem problem;
+  try {
+    bg::read_genotype_data_block(*m_input, m_header, &m_raw_block);
+    bg::uncompress_probability_data(m_header, m_raw_block, &m_plain_block);
+    genfile::byte_t const* begin = m_plain_block.data();
+    problem = bg::decode_triplets(begin, begin + m_plain_block.size(), m_header, out);
+  } catch (std::bad_alloc const&) {
+    throw bg::BGenError();
+  }
+  m_state = e_ReadyForVariant;
+  return problem;
+}

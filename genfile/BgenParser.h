@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "genfile/bgen.h"
+#include "genfile/bgen_triplets.h"
 #include "genfile/types.h"
 
 // Receives decoded values and keeps one list per sample in the caller's vector.
@@ -53,6 +54,11 @@ class BgenParser {
 
   // One list of values per sample, in sample order; rebuilt on every call.
   void read_probs(std::vector<std::vector<double>>* probs);
+
+  // In place of read_probs: the values as three floats per sample into out (3 x samples),
+  // as genfile::bgen::decode_triplets gives them. Allocates nothing once the block buffers
+  // have grown to the largest block.
+  genfile::bgen::TripletProblem read_triplets(float* out);
 
  private:
   enum State { e_Unopened = 0, e_HeaderPending = 1, e_ReadyForVariant = 2, e_ReadyForProbs = 3 };

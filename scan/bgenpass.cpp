@@ -90,7 +90,6 @@ void bgenMainPass() {
     std::string chromosome, rsid;
     genfile::bgen::uint32_t position = 0;
     std::vector<std::string> alleles;
-    std::vector<std::vector<double>> probs;
     while (parser->read_variant(&chromosome, &position, &rsid, &alleles)) {
       const std::string variant = variantName(rsid, chromosome, position);
       if (alleles.size() < 2) {
@@ -101,30 +100,19 @@ void bgenMainPass() {
       copyField(chrom, sizeof chrom, chromosome, "chromosome", variant);
       copyField(alleleA, sizeof alleleA, alleles[0], "first allele", variant);
       copyField(alleleB, sizeof alleleB, alleles[1], "second allele", variant);
-      parser->read_probs(&probs);
-      if (3 * probs.size() != static_cast<std::size_t>(genolength)) {
+      if (3 * static_cast<std::size_t>(parser->number_of_samples()) != static_cast<std::size_t>(genolength)) {
         throw genfile::bgen::BGenError();
       }
-      for (std::size_t i = 0; i < probs.size(); ++i) {
-        const std::vector<double>& sample = probs[i];
-        if (sample.size() != 3) {
-          refuseVariant(variant, "sample " + std::to_string(i + 1) + " has " +
-                                     std::to_string(sample.size()) +
-                                     " values; the scan needs three (diploid, unphased, two "
-                                     "alleles)");
-        }
-        for (int k = 0; k < 3; ++k) {
-          double value = sample[k];
-          if (value < 0.0) {
-            // A derived last probability can come out a rounding error below zero.
-            if (value < -1e-12) {
-              printf("Unrecognizable data type in bgen file!\n");
-              exit(1);
-            }
-            value = 0.0;
-          }
-          gdata[3 * i + k] = static_cast<float>(value);
-        }
+      const genfile::bgen::TripletProblem problem = parser->read_triplets(gdata);
+      if (problem.kind == genfile::bgen::TripletProblem::Entries) {
+        refuseVariant(variant, "sample " + std::to_string(problem.sample + 1) + " has " +
+                                   std::to_string(problem.entries) +
+                                   " values; the scan needs three (diploid, unphased, two "
+                                   "alleles)");
+      }
+      if (problem.kind == genfile::bgen::TripletProblem::Negative) {
+        printf("Unrecognizable data type in bgen file!\n");
+        exit(1);
       }
       markerStatistics();
     }
