@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <stdexcept>
 
 #include "genfile/inflate_backends.h"
 
@@ -19,11 +21,57 @@ bool isal_built() {
 
 Inflater default_inflater() { return isal_built() ? Inflater::Isal : Inflater::Zlib; }
 
+namespace {
+bool use_isal(Inflater how) { return how == Inflater::Isal && isal_built(); }
+}  // namespace
+
+ZlibStream::ZlibStream(byte_t const* begin, byte_t const* end, Inflater how)
+    : how_(how), end_(end) {
+  state_ = use_isal(how_) ? isal_backend::stream_open(begin, end)
+                          : zlib_backend::stream_open(begin, end);
+  failed_ = state_ == nullptr;
+}
+
+ZlibStream::~ZlibStream() {
+  if (state_ == nullptr) return;
+  if (use_isal(how_)) {
+    isal_backend::stream_close(state_);
+  } else {
+    zlib_backend::stream_close(state_);
+  }
+}
+
+std::size_t ZlibStream::inflate(byte_t* out, std::size_t n) {
+  if (failed_ || ended_ || n == 0) return 0;
+  return use_isal(how_) ? isal_backend::stream_inflate(state_, end_, out, n, &ended_, &failed_)
+                        : zlib_backend::stream_inflate(state_, end_, out, n, &ended_, &failed_);
+}
+
 bool inflate_zlib_stream(byte_t const* begin, byte_t const* end, std::vector<byte_t>* dest,
                          std::size_t room, Inflater how) {
-  if (how == Inflater::Isal && isal_built())
-    return isal_backend::inflate_stream(begin, end, dest, room);
-  return zlib_backend::inflate_stream(begin, end, dest, room);
+  if (dest == nullptr) throw std::logic_error("inflate_zlib_stream: null destination");
+  ZlibStream stream(begin, end, how);
+  // Start small and double: memory follows the bytes actually produced.
+  const std::size_t in_size = static_cast<std::size_t>(end - begin);
+  std::size_t capacity = std::min<std::size_t>(room, std::max<std::size_t>(4096, 4 * in_size));
+  dest->resize(capacity);
+  std::size_t produced = 0;
+  while (!stream.ended() && !stream.failed()) {
+    if (produced == capacity) {
+      if (capacity == room) {
+        // Full: the stream must end here, with no byte more to give.
+        byte_t probe;
+        if (stream.inflate(&probe, 1) != 0) return false;
+        continue;
+      }
+      capacity = std::min(room, std::max<std::size_t>(capacity * 2, 4096));
+      dest->resize(capacity);
+    }
+    produced += stream.inflate(dest->data() + produced, capacity - produced);
+  }
+  if (stream.failed()) return false;
+  dest->resize(produced);
+  return true;
 }
 
 GzipReader::Impl::~Impl() {}

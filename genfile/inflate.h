@@ -18,6 +18,30 @@ bool isal_built();
 // ISA-L when built with it, else zlib.
 Inflater default_inflater();
 
+// One zlib stream held in memory, inflated piece by piece, so that a caller can judge the
+// first bytes before it takes more. Allocates nothing per stream with ISA-L.
+class ZlibStream {
+ public:
+  ZlibStream(byte_t const* begin, byte_t const* end, Inflater how = default_inflater());
+  ~ZlibStream();
+  ZlibStream(ZlibStream const&) = delete;
+  ZlibStream& operator=(ZlibStream const&) = delete;
+
+  // Inflates up to n bytes into out; returns how many. After the last byte ended() is true
+  // (checksum verified); a corrupt stream, or one that ends inside, sets failed(). Bytes after
+  // the end of the stream are ignored.
+  std::size_t inflate(byte_t* out, std::size_t n);
+  bool ended() const { return ended_; }
+  bool failed() const { return failed_; }
+
+ private:
+  Inflater how_;
+  void* state_ = nullptr;
+  byte_t const* end_;
+  bool ended_ = false;
+  bool failed_ = false;
+};
+
 // Inflates the zlib stream [begin, end) into *dest, which ends up holding exactly the
 // inflated bytes. At most `room` bytes are accepted; the output buffer grows only as output
 // arrives, so a size claimed by a file never decides an allocation by itself. Returns false

@@ -15,16 +15,22 @@ struct GzipReader::Impl {
   bool failed = false;
 };
 
+// A zlib stream over [begin, end): open gives the state (null when it cannot start: then
+// failed), inflate fills out and tells end and failure, close frees.
 namespace zlib_backend {
-bool inflate_stream(byte_t const* begin, byte_t const* end, std::vector<byte_t>* dest,
-                    std::size_t room);
+void* stream_open(byte_t const* begin, byte_t const* end);
+std::size_t stream_inflate(void* state, byte_t const* end, byte_t* out, std::size_t n,
+                           bool* ended, bool* failed);
+void stream_close(void* state);
 // Takes over fd.
 std::unique_ptr<GzipReader::Impl> gzip_reader(int fd);
 }  // namespace zlib_backend
 
 namespace isal_backend {
-bool inflate_stream(byte_t const* begin, byte_t const* end, std::vector<byte_t>* dest,
-                    std::size_t room);
+void* stream_open(byte_t const* begin, byte_t const* end);
+std::size_t stream_inflate(void* state, byte_t const* end, byte_t* out, std::size_t n,
+                           bool* ended, bool* failed);
+void stream_close(void* state);
 std::unique_ptr<GzipReader::Impl> gzip_reader(int fd);
 }  // namespace isal_backend
 

@@ -26,9 +26,11 @@ std::unique_ptr<inflate_state> new_state() {
   return state;
 }
 
-inflate_state& block_state() {
-  thread_local std::unique_ptr<inflate_state> state = new_state();
-  return *state;
+// The inflate state is large (about 90 KB): one per thread is kept for the streams of BGEN
+// blocks, which come one after another, so that a block costs no allocation.
+std::unique_ptr<inflate_state>& spare_state() {
+  thread_local std::unique_ptr<inflate_state> spare;
+  return spare;
 }
 
 // A zlib header as zlib's inflate accepts it: deflate, a window of at most 32 KB, the check
@@ -40,44 +42,50 @@ bool zlib_header_ok(byte_t cmf, byte_t flg) {
 
 }  // namespace
 
-bool inflate_stream(byte_t const* begin, byte_t const* end, std::vector<byte_t>* dest,
-                    std::size_t room) {
-  if (dest == nullptr) throw std::logic_error("inflate_zlib_stream: null destination");
+void* stream_open(byte_t const* begin, byte_t const* end) {
   const std::size_t in_size = static_cast<std::size_t>(end - begin);
-  if (in_size < 2 || !zlib_header_ok(begin[0], begin[1])) return false;
-  if (in_size - 2 > UINT32_MAX) return false;  // BGEN blocks state their length in 32 bits
-  inflate_state& st = block_state();
-  isal_inflate_reset(&st);
-  st.crc_flag = ISAL_ZLIB_NO_HDR_VER;
-  st.next_in = const_cast<byte_t*>(begin + 2);
-  st.avail_in = static_cast<std::uint32_t>(in_size - 2);
-  // Start small and double: memory follows the bytes actually produced.
-  std::size_t capacity = std::min<std::size_t>(room, std::max<std::size_t>(4096, 4 * in_size));
-  dest->resize(capacity);
+  if (in_size < 2 || !zlib_header_ok(begin[0], begin[1])) return nullptr;
+  if (in_size - 2 > UINT32_MAX) return nullptr;  // BGEN blocks state their length in 32 bits
+  std::unique_ptr<inflate_state> state = std::move(spare_state());
+  if (!state) state = new_state();
+  isal_inflate_reset(state.get());
+  state->crc_flag = ISAL_ZLIB_NO_HDR_VER;
+  state->next_in = const_cast<byte_t*>(begin + 2);
+  state->avail_in = static_cast<std::uint32_t>(in_size - 2);
+  return state.release();
+}
+
+std::size_t stream_inflate(void* handle, byte_t const*, byte_t* out, std::size_t n, bool* ended,
+                           bool* failed) {
+  inflate_state& st = *static_cast<inflate_state*>(handle);
   std::size_t produced = 0;
-  for (;;) {
-    byte_t probe;
-    const bool full = produced == capacity;
-    if (full && capacity < room) {
-      capacity = std::min(room, std::max<std::size_t>(capacity * 2, 4096));
-      dest->resize(capacity);
-      continue;
-    }
-    // Full at `room`: the stream must end with no byte more to give.
-    st.next_out = full ? &probe : dest->data() + produced;
-    st.avail_out = full ? 1u : static_cast<std::uint32_t>(std::min<std::size_t>(capacity - produced, UINT32_MAX));
+  while (produced < n) {
+    st.next_out = out + produced;
+    st.avail_out = static_cast<std::uint32_t>(std::min<std::size_t>(n - produced, UINT32_MAX));
     const std::uint32_t in_before = st.avail_in;
     const std::uint32_t out_before = st.avail_out;
-    if (isal_inflate(&st) != ISAL_DECOMP_OK) return false;
+    if (isal_inflate(&st) != ISAL_DECOMP_OK) {
+      *failed = true;
+      break;
+    }
     const std::uint32_t got = out_before - st.avail_out;
-    if (full && got != 0) return false;
     produced += got;
-    if (st.block_state == ISAL_BLOCK_FINISH) break;
+    if (st.block_state == ISAL_BLOCK_FINISH) {
+      *ended = true;
+      break;
+    }
     // No progress with room to fill: the stream is cut short.
-    if (in_before == st.avail_in && got == 0) return false;
+    if (in_before == st.avail_in && got == 0) {
+      *failed = true;
+      break;
+    }
   }
-  dest->resize(produced);
-  return true;
+  return produced;
+}
+
+void stream_close(void* handle) {
+  std::unique_ptr<inflate_state> state(static_cast<inflate_state*>(handle));
+  if (!spare_state()) spare_state() = std::move(state);
 }
 
 namespace {

@@ -11,56 +11,45 @@
 namespace genfile {
 namespace zlib_backend {
 
-bool inflate_stream(byte_t const* begin, byte_t const* end, std::vector<byte_t>* dest,
-                    std::size_t room) {
-  if (dest == nullptr) throw std::logic_error("inflate_zlib_stream: null destination");
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) return false;
-  // Start small and double: memory follows the bytes actually produced.
-  const std::size_t in_size = static_cast<std::size_t>(end - begin);
-  std::size_t capacity = std::min<std::size_t>(room, std::max<std::size_t>(4096, 4 * in_size));
-  dest->resize(capacity);
+void* stream_open(byte_t const* begin, byte_t const*) {
+  z_stream* zs = new z_stream();
+  zs->next_in = const_cast<byte_t*>(begin);
+  if (inflateInit(zs) != Z_OK) {
+    delete zs;
+    return nullptr;
+  }
+  return zs;
+}
+
+std::size_t stream_inflate(void* state, byte_t const* end, byte_t* out, std::size_t n,
+                           bool* ended, bool* failed) {
+  z_stream& zs = *static_cast<z_stream*>(state);
   std::size_t produced = 0;
-  std::size_t consumed = 0;
-  int rc = Z_OK;
-  bool ok = false;
-  for (;;) {
-    if (produced == capacity) {
-      if (capacity == room) {
-        // Full: the stream must end here, with no byte more to give.
-        byte_t probe;
-        zs.next_out = &probe;
-        zs.avail_out = 1;
-        zs.next_in = const_cast<byte_t*>(begin + consumed);
-        zs.avail_in = static_cast<uInt>(std::min<std::size_t>(in_size - consumed, UINT_MAX));
-        rc = inflate(&zs, Z_NO_FLUSH);
-        ok = (rc == Z_STREAM_END && zs.avail_out == 1);
-        break;
-      }
-      capacity = std::min(room, std::max<std::size_t>(capacity * 2, 4096));
-      dest->resize(capacity);
-    }
-    zs.next_in = const_cast<byte_t*>(begin + consumed);
-    zs.avail_in = static_cast<uInt>(std::min<std::size_t>(in_size - consumed, UINT_MAX));
-    zs.next_out = dest->data() + produced;
-    zs.avail_out = static_cast<uInt>(std::min<std::size_t>(capacity - produced, UINT_MAX));
+  while (produced < n) {
+    zs.avail_in = static_cast<uInt>(std::min<std::size_t>(static_cast<std::size_t>(end - zs.next_in), UINT_MAX));
+    zs.next_out = out + produced;
+    zs.avail_out = static_cast<uInt>(std::min<std::size_t>(n - produced, UINT_MAX));
     const uInt in_before = zs.avail_in;
     const uInt out_before = zs.avail_out;
-    rc = inflate(&zs, Z_NO_FLUSH);
-    consumed += in_before - zs.avail_in;
+    const int rc = ::inflate(&zs, Z_NO_FLUSH);
     produced += out_before - zs.avail_out;
     if (rc == Z_STREAM_END) {
-      ok = true;
+      *ended = true;
       break;
     }
-    if (rc != Z_OK && rc != Z_BUF_ERROR) break;
-    // No progress with input left to give and room to fill: the stream is cut short.
-    if (in_before == zs.avail_in && out_before == zs.avail_out) break;
+    // Corrupt, or no progress with room to fill: the stream is cut short.
+    if ((rc != Z_OK && rc != Z_BUF_ERROR) || (in_before == zs.avail_in && out_before == zs.avail_out)) {
+      *failed = true;
+      break;
+    }
   }
-  inflateEnd(&zs);
-  if (!ok) return false;
-  dest->resize(produced);
-  return true;
+  return produced;
+}
+
+void stream_close(void* state) {
+  z_stream* zs = static_cast<z_stream*>(state);
+  inflateEnd(zs);
+  delete zs;
 }
 
 namespace {

@@ -64,7 +64,9 @@ void bgenFirstPass() {
       genfile::bgen::uint32_t position = 0;
       std::vector<std::string> alleles;
       std::vector<std::vector<double>> probs;
-      if (parser.read_variant(&chromosome, &position, &rsid, &alleles)) {
+      // A variant the scan cannot use is refused by the main pass before its block is read;
+      // here its block is not read either.
+      if (parser.read_variant(&chromosome, &position, &rsid, &alleles) && alleles.size() == 2) {
         parser.read_probs(&probs);
         samples = probs.size();
       } else {
@@ -92,7 +94,7 @@ void bgenMainPass() {
     std::vector<std::string> alleles;
     while (parser->read_variant(&chromosome, &position, &rsid, &alleles)) {
       const std::string variant = variantName(rsid, chromosome, position);
-      if (alleles.size() < 2) {
+      if (alleles.size() != 2) {
         refuseVariant(variant, std::to_string(alleles.size()) + " allele(s); the scan needs two");
       }
       copyField(rsnumber, sizeof rsnumber, rsid, "identifier", variant);

@@ -293,7 +293,7 @@ TEST_F(BgenScan, Failures) {
       {"zstd", head(kN, 10), -1, "", "Error parsing bgen file.\n"},
       {"sum above 1", over, 0, "Unrecognizable data type in bgen file!\n", "BgenParser: bgen file (v1.2 layout, uncompressed) with 8 anonymous samples and 1 variants.\n"},
       {"three alleles", head(kN, 8) + v2Ids("rs3", "1", 3) + block(3, diploid), 0,
-       "Variant rs3 (chromosome 1, position 7) in bgen file: sample 1 has 6 values; the scan needs three (diploid, unphased, two alleles)\n", ""},
+       "Variant rs3 (chromosome 1, position 7) in bgen file: 3 allele(s); the scan needs two\n", ""},
       {"one allele", head(kN, 8) + v2Ids("rs1", "1", 1) + block(1, diploid), 0,
        "Variant rs1 (chromosome 1, position 7) in bgen file: 1 allele(s); the scan needs two\n", ""},
       {"triploid sample", head(kN, 8) + v2Ids("rs4", "2", 2) + block(2, std::string(kN - 1, '\x02') + "\x03"), 0,

@@ -247,3 +247,43 @@ TEST(InflateZlibStream, BothInflatersAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ZlibStream, PiecesGiveTheWholeAndTheSameEnd) {
+  const std::string text = sampleText(300);
+  const std::string stream = deflateWith(text, 15);
+  std::string badAdler = stream;
+  badAdler.back() ^= 1;
+  struct Case {
+    const char* name;
+    std::string stream;
+    bool ended;
+  } cases[] = {{"whole", stream, true},
+               {"trailing bytes", stream + "xy", true},
+               {"cut short", stream.substr(0, stream.size() - 2), false},
+               {"wrong check value", badAdler, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const Inflater how : inflaters()) {
+      for (const size_t piece : {size_t(1), size_t(7), size_t(5000)}) {
+        const std::vector<byte_t> in = bytes(c.stream);
+        genfile::ZlibStream z(in.data(), in.data() + in.size(), how);
+        std::string out;
+        std::vector<byte_t> buf(piece);
+        while (!z.ended() && !z.failed()) {
+          const size_t got = z.inflate(buf.data(), piece);
+          out.append(reinterpret_cast<const char*>(buf.data()), got);
+        }
+        EXPECT_EQ(z.ended(), c.ended);
+        EXPECT_EQ(z.failed(), !c.ended);
+        EXPECT_EQ(out, text.substr(0, out.size()));
+        if (c.ended) {
+          EXPECT_EQ(out.size(), text.size());
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

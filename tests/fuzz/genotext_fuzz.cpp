@@ -1,0 +1,83 @@
+// The genotype text parser, fed the same bytes whole and in pieces of random sizes: the
+// outcome (markers, values, error and line) must not depend on where the pieces end.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "scan/genotext.h"
+
+namespace {
+
+struct Run {
+  char fields[5][kAlleleSize] = {};
+  std::vector<float> values;
+  std::string seen;  // every marker's record and values, in order
+
+  explicit Run(int nvalues) : values(static_cast<size_t>(nvalues)) {}
+
+  static void marker(void* context) {
+    Run* run = static_cast<Run*>(context);
+    for (auto& field : run->fields) {
+      run->seen.append(field, strnlen(field, sizeof field));
+      run->seen.push_back('\0');
+    }
+    run->seen.append(reinterpret_cast<const char*>(run->values.data()),
+                     run->values.size() * sizeof(float));
+  }
+};
+
+const int kSizes[5] = {kChromSize, kRsnumberSize, kRspositionSize, kAlleleSize, kAlleleSize};
+
+struct Outcome {
+  std::string seen, error;
+  int64_t line;
+  bool ok;
+};
+
+Outcome parse(const std::string& text, int nvalues, FuzzedDataProvider* pieces) {
+  Run run(nvalues);
+  TextField fields[5];
+  const char* names[5] = {"chromosome", "identifier", "position", "first allele",
+                          "second allele"};
+  for (int i = 0; i < 5; ++i) fields[i] = {run.fields[i], kSizes[i], names[i]};
+  GenotypeTextParser parser(fields, run.values.data(), nvalues, &Run::marker, &run);
+  bool ok = true;
+  size_t at = 0;
+  while (ok && at < text.size()) {
+    size_t n = text.size() - at;
+    if (pieces != nullptr) n = pieces->ConsumeIntegralInRange<size_t>(1, n);
+    ok = parser.feed(text.data() + at, n);
+    at += n;
+  }
+  if (ok) ok = parser.finish();
+  return {run.seen, parser.error(), parser.line(), ok};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider input(data, size);
+  const int nvalues = input.ConsumeIntegralInRange<int>(0, 12);
+  const std::string value = input.ConsumeRandomLengthString(12);
+  // The value conversion alone, at every end position the text allows.
+  char ctext[16] = {};
+  memcpy(ctext, value.data(), value.size());
+  for (int o = -1; o < static_cast<int>(value.size()) && o < 10; ++o) {
+    const float v = ctextToFloat(ctext, o);
+    if (std::isnan(v)) abort();
+  }
+  const std::string text = input.ConsumeRandomLengthString(size);
+  const Outcome whole = parse(text, nvalues, nullptr);
+  const Outcome split = parse(text, nvalues, &input);
+  if (whole.ok != split.ok || whole.seen != split.seen || whole.error != split.error ||
+      whole.line != split.line) {
+    abort();
+  }
+  return 0;
+}
