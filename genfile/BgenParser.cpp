@@ -7,9 +7,11 @@
 
 namespace bg = genfile::bgen;
 
-ProbSetter::ProbSetter(Data* result) : m_target(result), m_current_sample(0), m_next_entry(0) {}
+ProbSetter::ProbSetter(Data* result, SampleShape* shape)
+    : m_target(result), m_shape(shape), m_current_sample(0), m_next_entry(0) {}
 
 void ProbSetter::start_variant(std::size_t number_of_samples) {
+  if (m_shape) *m_shape = SampleShape();
   m_target->clear();
   m_target->resize(number_of_samples);
 }
@@ -21,10 +23,15 @@ void ProbSetter::set_min_max_ploidy(bg::uint32_t, bg::uint32_t, bg::uint32_t,
 
 void ProbSetter::select_sample(std::size_t i) { m_current_sample = i; }
 
-void ProbSetter::set_number_of_entries(std::size_t, std::size_t number_of_entries,
-                                       genfile::OrderType, genfile::ValueType value_type) {
+void ProbSetter::set_number_of_entries(std::size_t ploidy, std::size_t number_of_entries,
+                                       genfile::OrderType order_type,
+                                       genfile::ValueType value_type) {
   if (value_type != genfile::eProbability) {
     throw std::logic_error("ProbSetter: only probabilities are stored");
+  }
+  const bool phased = order_type == genfile::eHaplotypeAlleleOrder;
+  if (m_shape && !m_shape->found && (ploidy != 2 || phased)) {
+    *m_shape = SampleShape{true, m_current_sample, static_cast<genfile::bgen::uint32_t>(ploidy), phased};
   }
   m_target->at(m_current_sample).resize(number_of_entries);
   m_next_entry = 0;
@@ -102,7 +109,7 @@ void BgenParser::read_probs(std::vector<std::vector<double>>* probs) {
   if (m_state != e_ReadyForProbs) {
     throw std::logic_error("BgenParser: read_probs called without a variant");
   }
-  ProbSetter setter(probs);
+  ProbSetter setter(probs, &m_other_sample);
   try {
     bg::read_genotype_data_block(*m_input, m_header, &m_raw_block);
     bg::uncompress_probability_data(m_header, m_raw_block, &m_plain_block, m_number_of_alleles);
@@ -129,6 +136,9 @@ genfile::bgen::TripletProblem BgenParser::read_triplets(float* out) {
     bg::uncompress_probability_data(m_header, m_raw_block, &m_plain_block, m_number_of_alleles);
     genfile::byte_t const* begin = m_plain_block.data();
     problem = bg::decode_triplets(begin, begin + m_plain_block.size(), m_header, out);
+    m_other_sample = problem.other_shape
+                         ? SampleShape{true, static_cast<std::size_t>(problem.shape_sample), problem.ploidy, problem.phased}
+                         : SampleShape();
   } catch (std::bad_alloc const&) {
     throw bg::BGenError();
   }

@@ -11,10 +11,19 @@
 #include "genfile/bgen_triplets.h"
 #include "genfile/types.h"
 
-// Receives decoded values and keeps one list per sample in the caller's vector.
+// The first sample of a variant that is not diploid and unphased, as the decoder gave it.
+struct SampleShape {
+  bool found = false;
+  std::size_t sample = 0;  // from 0
+  genfile::bgen::uint32_t ploidy = 2;
+  bool phased = false;
+};
+
+// Receives decoded values and keeps one list per sample in the caller's vector; notes the
+// first sample that is not diploid and unphased in *shape when given.
 struct ProbSetter {
   typedef std::vector<std::vector<double>> Data;
-  explicit ProbSetter(Data* result);
+  explicit ProbSetter(Data* result, SampleShape* shape = nullptr);
   void start_variant(std::size_t number_of_samples);
   void set_min_max_ploidy(genfile::bgen::uint32_t min_ploidy, genfile::bgen::uint32_t max_ploidy,
                           genfile::bgen::uint32_t min_entries,
@@ -27,6 +36,7 @@ struct ProbSetter {
 
  private:
   Data* m_target;
+  SampleShape* m_shape;
   std::size_t m_current_sample;
   std::size_t m_next_entry;
 };
@@ -47,6 +57,8 @@ class BgenParser {
 
   // The header's number of samples.
   genfile::bgen::uint32_t number_of_samples() const { return m_header.number_of_samples; }
+  // The header's number of variants.
+  genfile::bgen::uint32_t number_of_variants() const { return m_header.number_of_variants; }
 
   // False at the end of the data, with the arguments unchanged.
   bool read_variant(std::string* chromosome, genfile::bgen::uint32_t* position,
@@ -54,6 +66,8 @@ class BgenParser {
 
   // One list of values per sample, in sample order; rebuilt on every call.
   void read_probs(std::vector<std::vector<double>>* probs);
+  // Of the last read_probs or read_triplets: its first sample that is not diploid and unphased, if any.
+  SampleShape const& first_other_sample() const { return m_other_sample; }
 
   // In place of read_probs: the values as three floats per sample into out (3 x samples),
   // as genfile::bgen::decode_triplets gives them. Allocates nothing once the block buffers
@@ -73,4 +87,5 @@ class BgenParser {
   std::vector<std::string> m_sample_names;
   std::vector<genfile::byte_t> m_raw_block;
   std::vector<genfile::byte_t> m_plain_block;
+  SampleShape m_other_sample;
 };

@@ -11,7 +11,15 @@ struct TripletSetter {
   void start_variant(std::size_t) {}
   void set_min_max_ploidy(uint32_t, uint32_t, uint32_t, uint32_t) {}
   void select_sample(std::size_t i) { sample = i; }
-  void set_number_of_entries(std::size_t, std::size_t number_of_entries, OrderType, ValueType) {
+  void set_number_of_entries(std::size_t ploidy, std::size_t number_of_entries, OrderType order,
+                             ValueType) {
+    const bool phased = order == eHaplotypeAlleleOrder;
+    if ((ploidy != 2 || phased) && !problem.other_shape) {
+      problem.other_shape = true;
+      problem.shape_sample = sample;
+      problem.ploidy = static_cast<std::uint32_t>(ploidy);
+      problem.phased = phased;
+    }
     entries = number_of_entries;
     next = 0;
     if (entries != 3 && problem.kind == TripletProblem::None) {

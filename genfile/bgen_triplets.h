@@ -9,12 +9,18 @@
 namespace genfile {
 namespace bgen {
 
-// The first sample, in file order, whose values the scan cannot use: one that has not three
-// values (kind Entries, with their number) or has a value below -1e-12 (Negative).
+// What the scan cannot use, by sample from 0 in file order: the first sample that is not
+// diploid and unphased (other_shape), and the first that has not three values (kind Entries,
+// with their number) or has a value below -1e-12 (Negative).
 struct TripletProblem {
+  bool other_shape = false;
+  std::uint64_t shape_sample = 0;
+  std::uint32_t ploidy = 2;
+  bool phased = false;
+
   enum Kind { None, Entries, Negative };
   Kind kind = None;
-  std::uint64_t sample = 0;  // 0-based
+  std::uint64_t sample = 0;
   std::uint32_t entries = 0;
 };
 

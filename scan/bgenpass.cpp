@@ -1,5 +1,6 @@
 #include "scan/bgenpass.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/files.h"
 #include "app/globals.h"
 #include "genfile/BgenParser.h"
 #include "scan/scan.h"
@@ -17,9 +19,9 @@
 namespace {
 
 // Both passes end the run the same way on whatever leaves the reader.
-[[noreturn]] void readerFailed(std::exception const& e, std::string const& name) {
+[[noreturn]] void readerFailed(std::exception const& e) {
   if (dynamic_cast<std::invalid_argument const*>(&e) != nullptr) {
-    printf("Error when opening bgen file %s\n", name.c_str());
+    failToOpen("genotype", Genoname, errno ? errno : EIO);
   } else {
     fflush(stdout);
     fprintf(stderr, "Error parsing bgen file.\n");
@@ -40,16 +42,16 @@ std::string variantName(const std::string& rsid, const std::string& chromosome,
   exit(1);
 }
 
-// Copies text up to its first zero byte into a record field of `size` bytes; refuses texts
-// that do not fit rather than cutting them.
-void copyField(char* dest, size_t size, const std::string& text, const char* what,
-               const std::string& variant) {
-  const size_t length = strlen(text.c_str());
-  if (length >= size) {
-    refuseVariant(variant, std::string(what) + " longer than " + std::to_string(size - 1) +
-                               " characters");
-  }
-  memcpy(dest, text.c_str(), length + 1);
+// The record keeps a text up to its first zero byte; assign reuses the capacity it has.
+void copyField(std::string& dest, const std::string& text) { dest.assign(text.c_str()); }
+
+// Why the scan cannot take a sample that is not diploid and unphased.
+std::string sampleShapeProblem(const SampleShape& shape) {
+  std::string why = "sample " + std::to_string(shape.sample + 1);
+  if (shape.phased) why += " is phased";
+  if (shape.ploidy != 2)
+    why += std::string(shape.phased ? " and" : "") + " has ploidy " + std::to_string(shape.ploidy);
+  return why + "; the scan needs unphased diploid genotypes";
 }
 
 }  // namespace
@@ -64,9 +66,7 @@ void bgenFirstPass() {
       genfile::bgen::uint32_t position = 0;
       std::vector<std::string> alleles;
       std::vector<std::vector<double>> probs;
-      // A variant the scan cannot use is refused by the main pass before its block is read;
-      // here its block is not read either.
-      if (parser.read_variant(&chromosome, &position, &rsid, &alleles) && alleles.size() == 2) {
+      if (parser.read_variant(&chromosome, &position, &rsid, &alleles)) {
         parser.read_probs(&probs);
         samples = probs.size();
       } else {
@@ -79,7 +79,7 @@ void bgenFirstPass() {
     }
     genolength = 3 * static_cast<int>(samples);
   } catch (std::exception const& e) {
-    readerFailed(e, name);
+    readerFailed(e);
   }
 }
 
@@ -92,25 +92,30 @@ void bgenMainPass() {
     std::string chromosome, rsid;
     genfile::bgen::uint32_t position = 0;
     std::vector<std::string> alleles;
+    genfile::bgen::uint32_t variants = 0;
     while (parser->read_variant(&chromosome, &position, &rsid, &alleles)) {
-      const std::string variant = variantName(rsid, chromosome, position);
+      // Named only when refused: nothing is built per variant.
+      auto refuse = [&](const std::string& why) { refuseVariant(variantName(rsid, chromosome, position), why); };
       if (alleles.size() != 2) {
-        refuseVariant(variant, std::to_string(alleles.size()) + " allele(s); the scan needs two");
+        refuse(std::to_string(alleles.size()) + (alleles.size() == 1 ? " allele" : " alleles") +
+               "; the scan needs two");
       }
-      copyField(rsnumber, sizeof rsnumber, rsid, "identifier", variant);
-      snprintf(rsposition, sizeof rsposition, "%u", static_cast<unsigned>(position));
-      copyField(chrom, sizeof chrom, chromosome, "chromosome", variant);
-      copyField(alleleA, sizeof alleleA, alleles[0], "first allele", variant);
-      copyField(alleleB, sizeof alleleB, alleles[1], "second allele", variant);
+      copyField(rsnumber, rsid);
+      char number[16];
+      snprintf(number, sizeof number, "%u", static_cast<unsigned>(position));
+      rsposition.assign(number);
+      copyField(chrom, chromosome);
+      copyField(alleleA, alleles[0]);
+      copyField(alleleB, alleles[1]);
+      const genfile::bgen::TripletProblem problem = parser->read_triplets(gdata);
+      ++variants;
+      if (parser->first_other_sample().found) refuse(sampleShapeProblem(parser->first_other_sample()));
       if (3 * static_cast<std::size_t>(parser->number_of_samples()) != static_cast<std::size_t>(genolength)) {
         throw genfile::bgen::BGenError();
       }
-      const genfile::bgen::TripletProblem problem = parser->read_triplets(gdata);
       if (problem.kind == genfile::bgen::TripletProblem::Entries) {
-        refuseVariant(variant, "sample " + std::to_string(problem.sample + 1) + " has " +
-                                   std::to_string(problem.entries) +
-                                   " values; the scan needs three (diploid, unphased, two "
-                                   "alleles)");
+        refuse("sample " + std::to_string(problem.sample + 1) + " has " + std::to_string(problem.entries) +
+               " values; the scan needs three");
       }
       if (problem.kind == genfile::bgen::TripletProblem::Negative) {
         printf("Unrecognizable data type in bgen file!\n");
@@ -118,9 +123,16 @@ void bgenMainPass() {
       }
       markerStatistics();
     }
+    // Fewer variants than the header states: the file was cut short at a variant boundary.
+    const genfile::bgen::uint32_t stated = parser->number_of_variants();
     parser.reset();
+    if (variants < stated) {
+      printf("BGEN file '%s' ended after %u of %u variants\n", name.c_str(), static_cast<unsigned>(variants),
+             static_cast<unsigned>(stated));
+      exit(1);
+    }
   } catch (std::exception const& e) {
     parser.reset();
-    readerFailed(e, name);
+    readerFailed(e);
   }
 }

@@ -1,5 +1,6 @@
 #include <QByteArray>
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +25,7 @@ char* readBuffer = nullptr;  // the genotype read buffer, buffersize bytes
 // file). Ends the run when the file cannot be opened or read.
 QString plainFirstLine(const QByteArray& name) {
   FILE* f = fopen(name.constData(), "r");
-  if (!f) exit(1);
+  if (!f) failToOpen("genotype", Genoname, errno ? errno : EIO);
   QString line;
   {
     LineReader reader(f);
@@ -43,10 +44,7 @@ QString plainFirstLine(const QByteArray& name) {
 QString gzipFirstLine(const QByteArray& name) {
   const size_t kLimit = 99999999;
   genfile::GzipReader gz;
-  if (!gz.open(name.constData())) {
-    printf("Error when opening gzip file\n");
-    exit(1);
-  }
+  if (!gz.open(name.constData())) failToOpen("genotype", Genoname, errno ? errno : EIO);
   // zlib inflated 16 KB at a time here; damage met within the windows up to the one holding
   // the first line feed ends the run now. Damage after it is the marker pass's to report,
   // after the markers before it.
@@ -61,9 +59,11 @@ QString gzipFirstLine(const QByteArray& name) {
     text.append(window, got);
     if (got == 0 || memchr(window, '\n', got) || text.size() >= kLimit) break;
   }
-  size_t end = std::min(strcspn(text.c_str(), "\n"), std::min(text.size(), kLimit));
+  const size_t n = std::min(strcspn(text.c_str(), "\n"), std::min(text.size(), kLimit));
+  size_t begin = 0, end = n;
+  if (n >= 3 && memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) begin = 3;  // a UTF-8 byte-order mark
   if (end > 0 && text[end - 1] == '\r') --end;  // as for plain text, CR LF is a line end
-  return QString::fromLatin1(text.data(), static_cast<int>(end));
+  return end > begin ? QString::fromLatin1(text.data() + begin, static_cast<int>(end - begin)) : QString();
 }
 
 void* allocate(size_t bytes, const char* message) {
@@ -90,9 +90,15 @@ void refuseOverwrite(const QString& output) {
   }
 }
 
-FILE* openResult(const QString& name) {
+FILE* openResult(const char* role, const QString& name) {
   FILE* f = fopen(name.toLocal8Bit().constData(), "w");
-  if (!f) exit(1);
+  if (!f) failToOpen(role, name, errno ? errno : EIO);
+  return f;
+}
+
+FILE* openInput(const char* role, const QString& name) {
+  FILE* f = fopen(name.toLocal8Bit().constData(), "r");
+  if (!f) failToOpen(role, name, errno ? errno : EIO);
   return f;
 }
 
@@ -114,6 +120,9 @@ void getData() {
                     : Genoname.endsWith(".bgen") ? Kind::Bgen
                                                  : Kind::Plain;
 
+  // Every input is known to open before anything else happens.
+  requireOpenable("genotype", Genoname, readProblem(Genoname));
+
   // Values per marker, from the first genotype line or the BGEN header.
   FieldCount first;
   if (kind == Kind::Bgen) {
@@ -123,9 +132,10 @@ void getData() {
     genolength = first.parts - 5;
   }
 
+  requireOpenable("phenotype", Phenoname, readProblem(Phenoname));
+  PhenotypeCount phenoCount;
   {
-    FILE* f = fopen(phenoName.constData(), "r");
-    if (!f) exit(1);
+    FILE* f = openInput("phenotype", Phenoname);
     PhenotypeCount count;
     if (!countPhenotypes(f, Delim, &count)) {
       printf("Error reading phenotype file %s\n", phenoName.constData());
@@ -134,6 +144,7 @@ void getData() {
     fclose(f);
     phenorows = count.traits;
     phenolength = count.individuals;
+    phenoCount = count;
   }
 
   // Surplus fields after the last whole triple are tolerated only when empty (trailing
@@ -141,6 +152,12 @@ void getData() {
   const int surplus = genolength > 0 ? genolength % 3 : 0;
   if (genolength / 3 != phenolength || (kind != Kind::Bgen && surplus > first.emptyAtEnd)) {
     printf("Phenotype and genotype files contain different number of individuals\n");
+    GenotypeCount geno;
+    geno.bgen = kind == Kind::Bgen;
+    geno.samples = genolength / 3;
+    geno.fields = first.parts;
+    geno.emptyAtEnd = first.emptyAtEnd;
+    printf("%s\n", individualCountsExplained(phenoCount, geno, Delim).c_str());
     exit(1);
   }
   if (genolength <= 2) {
@@ -171,8 +188,7 @@ void getData() {
 
   printf("Phenotypes from %s\n", phenoName.constData());
   {
-    FILE* f = fopen(phenoName.constData(), "r");
-    if (!f) exit(1);
+    FILE* f = openInput("phenotype", Phenoname);
     std::string error;
     if (!readPhenotypes(f, phenorows, phenolength, Missing.toLocal8Bit(), na_value, phenoNames,
                         phenoMat, &error)) {
@@ -186,10 +202,14 @@ void getData() {
 
   refuseOverwrite(Outname);
   if (summary) refuseOverwrite(Statsname);
-  sF = openResult(Outname);
+  // Both outputs must be openable before either is created or truncated, so that a failure
+  // leaves every earlier result as it was.
+  requireOpenable("output", Outname, writeProblem(Outname));
+  if (summary) requireOpenable("summary", Statsname, writeProblem(Statsname));
+  sF = openResult("output", Outname);
   printf("Main output is %s\n", Outname.toLocal8Bit().constData());
   if (summary) {
-    sF2 = openResult(Statsname);
+    sF2 = openResult("summary", Statsname);
     printf("Summary file is %s\n", Statsname.toLocal8Bit().constData());
   }
 

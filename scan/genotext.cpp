@@ -1,6 +1,7 @@
 #include "scan/genotext.h"
 
 #include <QByteArray>
+#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/files.h"
 #include "app/globals.h"
 #include "genfile/inflate.h"
 #include "scan/scan.h"
@@ -33,10 +35,92 @@ float ctextToFloat(const char* text, int o) {
   return v;
 }
 
-GenotypeTextParser::GenotypeTextParser(const TextField (&fields)[5], float* values, int nvalues,
-                                       MarkerFn marker, void* context)
+int exponentFixedForm(const char* text, size_t n, char fixed[5]) {
+  if (n > 0 && text[n - 1] == '\r') --n;  // the line end of a CRLF line's last value
+  size_t i = 0;
+  const bool negative = n > 0 && text[0] == '-';
+  if (n > 0 && (text[0] == '-' || text[0] == '+')) ++i;
+  // Significant digits (the first five are all that can show) and the number of digits
+  // before the point once the exponent has moved it; leading zeros are not significant.
+  char digits[5];
+  size_t ndigits = 0;
+  bool anyDigit = false;
+  int64_t point = 0;
+  for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
+    anyDigit = true;
+    if (ndigits == 0 && text[i] == '0') continue;
+    if (ndigits < sizeof digits) digits[ndigits] = text[i];
+    ++ndigits;
+    ++point;
+  }
+  if (i < n && text[i] == '.') {
+    for (++i; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
+      anyDigit = true;
+      if (ndigits == 0 && text[i] == '0') {
+        --point;
+        continue;
+      }
+      if (ndigits < sizeof digits) digits[ndigits] = text[i];
+      ++ndigits;
+    }
+  }
+  if (!anyDigit || i >= n || (text[i] != 'e' && text[i] != 'E')) return 0;
+  ++i;
+  const bool negativeExponent = i < n && text[i] == '-';
+  if (i < n && (text[i] == '-' || text[i] == '+')) ++i;
+  if (i >= n) return 0;
+  int64_t exponent = 0;
+  for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (exponent < 1000000) exponent = exponent * 10 + (text[i] - '0');  // far beyond any shift that shows
+  }
+  if (i != n) return 0;
+  point += negativeExponent ? -exponent : exponent;
+
+  int out = 0;
+  auto put = [&](char c) {
+    if (out < 5) fixed[out++] = c;
+  };
+  if (ndigits == 0) {
+    put('0');
+    return out;
+  }
+  if (negative) put('-');
+  const size_t kept = ndigits < sizeof digits ? ndigits : sizeof digits;
+  auto digit = [&](int64_t k) { return k < static_cast<int64_t>(kept) ? digits[k] : '0'; };
+  if (point <= 0) {
+    put('0');
+    put('.');
+    for (int64_t k = 0; k < -point && out < 5; ++k) put('0');
+    for (int64_t k = 0; out < 5 && k < static_cast<int64_t>(ndigits); ++k) put(digit(k));
+  } else {
+    for (int64_t k = 0; k < point && out < 5; ++k) put(digit(k));
+    if (point < static_cast<int64_t>(ndigits)) {
+      put('.');
+      for (int64_t k = point; out < 5 && k < static_cast<int64_t>(ndigits); ++k) put(digit(k));
+    }
+  }
+  return out;
+}
+
+float genotypeValue(const char* text, size_t n, char firstOfLast) {
+  if (n == 0) return firstOfLast == '1' ? 1.0f : 0.0f;
+  // Exponent form is rare: look for its mark only after the first character.
+  for (size_t i = 1; i < n; ++i) {
+    if ((text[i] | 0x20) == 'e') {
+      char fixed[5];
+      const int length = exponentFixedForm(text, n, fixed);
+      if (length > 0) return ctextToFloat(fixed, length - 1);
+      break;
+    }
+  }
+  return ctextToFloat(text, n > 5 ? 4 : static_cast<int>(n) - 1);
+}
+
+GenotypeTextParser::GenotypeTextParser(std::string* const (&fields)[5], float* values,
+                                       int nvalues, MarkerFn marker, void* context)
     : values_(values), nvalues_(nvalues), marker_(marker), context_(context) {
   for (int i = 0; i < 5; ++i) fields_[i] = fields[i];
+  fields_[0]->clear();
 }
 
 bool GenotypeTextParser::fail(const char* format, ...) {
@@ -49,70 +133,121 @@ bool GenotypeTextParser::fail(const char* format, ...) {
   return false;
 }
 
+namespace {
+
+const char kByteOrderMark[3] = {'\xEF', '\xBB', '\xBF'};
+
+// The first blank or line feed in [p, end), or end.
+inline const char* findBreak(const char* p, const char* end) {
+  while (p < end && *p != ' ' && *p != '\n') ++p;
+  return p;
+}
+
+}  // namespace
+
 bool GenotypeTextParser::feed(const char* data, size_t n) {
   if (!error_.empty()) return false;
-  for (const char* p = data, *end = data + n; p < end; ++p) {
-    const char c = *p;
-    if (c == ' ' || c == '\n') {
-      if (c == '\n') {
-        if (!endLine()) return false;
-        continue;
-      }
-      // A blank ends the current field.
-      if (m_ >= 5) {
-        const int64_t k = m_ - 5;
-        if (k < nvalues_) values_[k] = ctextToFloat(ctext_, o_);
+  const char* p = data;
+  const char* end = data + n;
+  if (bom_ >= 0) {
+    while (p < end && bom_ < 3 && *p == kByteOrderMark[bom_]) {
+      ++p;
+      ++bom_;
+    }
+    if (p == end && bom_ < 3) return true;  // still a possible mark
+    const int matched = bom_ == 3 ? 0 : bom_;
+    bom_ = -1;
+    // Only part of a mark: those bytes were data.
+    if (matched > 0 && !parse(kByteOrderMark, kByteOrderMark + matched)) return false;
+  }
+  return parse(p, end);
+}
+
+bool GenotypeTextParser::parse(const char* p, const char* end) {
+  while (p < end) {
+    const char* q = findBreak(p, end);
+    const size_t n = static_cast<size_t>(q - p);
+    if (q == end) {
+      // The field goes on in the next piece.
+      if (m_ < 5)
+        fields_[m_]->append(p, n);
+      else
+        pending_.append(p, n);
+      return true;
+    }
+    if (*q == '\n') {
+      if (!endLine(p, n)) return false;
+    } else if (m_ < 5) {
+      fields_[m_]->append(p, n);
+      ++m_;
+      if (m_ < 5) fields_[m_]->clear();
+    } else {
+      if (pending_.empty()) {
+        endValue(p, n);
       } else {
-        if (longText_) return fail("%s longer than %d characters", fields_[m_].what, fields_[m_].size - 1);
-        fields_[m_].text[o_ + 1] = '\0';
+        pending_.append(p, n);
+        endValue(pending_.data(), pending_.size());
+        pending_.clear();
       }
       ++m_;
-      o_ = -1;
-      longText_ = false;
-    } else if (m_ >= 5) {
-      // Only the first five characters of a value count; later ones are not stored.
-      if (o_ < static_cast<int>(sizeof ctext_) - 1) ctext_[++o_] = c;
-    } else if (o_ + 1 < fields_[m_].size - 1) {
-      fields_[m_].text[++o_] = c;
-    } else {
-      longText_ = true;
     }
+    p = q + 1;
   }
   return true;
 }
 
-bool GenotypeTextParser::endLine() {
-  // An empty line (also the carriage return of a CRLF empty line) is no marker.
-  const bool empty = m_ == 0 && (o_ == -1 || (o_ == 0 && fields_[0].text[0] == '\r'));
-  if (!empty) {
-    // The last field ends as at a blank, except that an empty (or lone carriage return)
-    // last value field is the tolerated trailing blank, not a value.
-    int64_t values = m_ >= 5 ? m_ - 4 : 0;
-    if (m_ >= 5) {
-      if (o_ == -1 || (o_ == 0 && ctext_[0] == '\r')) {
-        --values;
-      } else if (m_ - 5 < nvalues_) {
-        values_[m_ - 5] = ctextToFloat(ctext_, o_);
-      }
-    } else {
-      if (longText_) return fail("%s longer than %d characters", fields_[m_].what, fields_[m_].size - 1);
-      fields_[m_].text[o_ + 1] = '\0';
+void GenotypeTextParser::endValue(const char* text, size_t n) {
+  const int64_t k = m_ - 5;
+  if (k < nvalues_) values_[k] = genotypeValue(text, n, firstOfLast_);
+  if (n > 0) firstOfLast_ = text[0];
+}
+
+bool GenotypeTextParser::endLine(const char* text, size_t n) {
+  if (m_ < 5) {
+    fields_[m_]->append(text, n);
+    // An empty line (also the carriage return of a CRLF empty line) is no marker.
+    const std::string& first = *fields_[0];
+    if (m_ == 0 && (first.empty() || (first.size() == 1 && first[0] == '\r'))) {
+      ++line_;
+      fields_[0]->clear();
+      return true;
     }
-    if (values != nvalues_)
-      return fail("%lld genotype values, expected %d", static_cast<long long>(values), nvalues_);
-    marker_(context_);
   }
+  int64_t values = m_ >= 5 ? m_ - 4 : 0;
+  if (m_ >= 5) {
+    if (!pending_.empty()) {
+      pending_.append(text, n);
+      text = pending_.data();
+      n = pending_.size();
+    }
+    // An empty (or lone carriage return) last value field is the tolerated trailing
+    // blank, not a value.
+    if (n == 0 || (n == 1 && text[0] == '\r')) {
+      --values;
+      if (n == 1) firstOfLast_ = '\r';
+    } else {
+      endValue(text, n);
+    }
+    pending_.clear();
+  }
+  if (values != nvalues_)
+    return fail("%lld genotype values, expected %d", static_cast<long long>(values), nvalues_);
+  marker_(context_);
   ++line_;
   m_ = 0;
-  o_ = -1;
-  longText_ = false;
+  fields_[0]->clear();
   return true;
 }
 
 bool GenotypeTextParser::finish() {
   if (!error_.empty()) return false;
-  if (m_ == 0 && o_ == -1) return true;
-  return endLine();
+  if (bom_ > 0) {
+    const int matched = bom_;
+    bom_ = -1;
+    if (!parse(kByteOrderMark, kByteOrderMark + matched)) return false;
+  }
+  if (m_ == 0 && fields_[0]->empty()) return true;
+  return endLine("", 0);
 }
 
 namespace {
@@ -133,19 +268,12 @@ void runMarkerStatistics(void*) { markerStatistics(); }
 
 void genotypeTextPass(char* buffer, bool gzip) {
   const QByteArray name = Genoname.toLocal8Bit();
-  const TextField fields[5] = {{chrom, kChromSize, "chromosome"},
-                               {rsnumber, kRsnumberSize, "marker identifier"},
-                               {rsposition, kRspositionSize, "position"},
-                               {alleleA, kAlleleSize, "allele A"},
-                               {alleleB, kAlleleSize, "allele B"}};
+  std::string* const fields[5] = {&chrom, &rsnumber, &rsposition, &alleleA, &alleleB};
   GenotypeTextParser parser(fields, gdata, genolength, runMarkerStatistics, nullptr);
 
   if (gzip) {
     genfile::GzipReader gz;
-    if (!gz.open(name.constData())) {
-      printf("Error when opening gzip file\n");
-      exit(1);
-    }
+    if (!gz.open(name.constData())) failToOpen("genotype", Genoname, errno ? errno : EIO);
     // Pieces as gzgets gave them once, for the zero bytes: at most length - 1 bytes.
     const int64_t length = buffersize > INT_MAX ? INT_MAX : buffersize;
     ZeroCut cut(static_cast<size_t>(length - 1));
@@ -161,10 +289,7 @@ void genotypeTextPass(char* buffer, bool gzip) {
     }
   } else {
     FILE* f = fopen(name.constData(), "rb");
-    if (!f) {
-      fputs("File error", stderr);
-      exit(1);
-    }
+    if (!f) failToOpen("genotype", Genoname, errno ? errno : EIO);
     const size_t size = static_cast<size_t>(buffersize);
     for (;;) {
       const size_t n = fread(buffer, 1, size, f);

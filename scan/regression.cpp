@@ -65,7 +65,7 @@ struct SummaryTrackers {
 }  // namespace
 
 void dataAnalysis() {
-  if (std::strcmp(chrom, "---") == 0) std::strcpy(chrom, "NA");
+  if (chrom == "---") chrom = "NA";
   SummaryTrackers trackers(statistic);
   const bool pack = info2 != 0;
 

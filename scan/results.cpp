@@ -75,8 +75,8 @@ float minorAlleleFrequency(float mac, float sumAA, float sumAB, float sumBB) {
 }
 
 void writeStatsOnlyRow(FILE* f, float infoScore) {
-  fprintf(f, "%s\t%s\t%s\t%s\t%s\t%f\t%f\t%f\t%i\t%f\t", rsnumber, chrom, rsposition, alleleA,
-          alleleB, static_cast<double>(AA), static_cast<double>(AB), static_cast<double>(BB), XX,
+  fprintf(f, "%s\t%s\t%s\t%s\t%s\t%f\t%f\t%f\t%i\t%f\t", rsnumber.c_str(), chrom.c_str(),
+          rsposition.c_str(), alleleA.c_str(), alleleB.c_str(), static_cast<double>(AA), static_cast<double>(AB), static_cast<double>(BB), XX,
           static_cast<double>(MAC));
   // No usable genotype leaves 0/0: no frequency.
   const float maf = minorAlleleFrequency(MAC, AA, AB, BB);
@@ -104,8 +104,8 @@ void putInfo(FILE* f, float score) {
 }  // namespace
 
 void writeRegressionRow(FILE* f, const RegressionRow& r, int statistic, bool info, bool info2) {
-  fprintf(f, "%s\t%s\t%s\t%s\t%s\t%s\t%i\t%f\t%f\t%f\t%i\t%f\t%f\t%f\t%f\t%i\t%f\t", rsnumber,
-          chrom, rsposition, alleleA, alleleB, r.trait, r.n, static_cast<double>(AA),
+  fprintf(f, "%s\t%s\t%s\t%s\t%s\t%s\t%i\t%f\t%f\t%f\t%i\t%f\t%f\t%f\t%f\t%i\t%f\t", rsnumber.c_str(),
+          chrom.c_str(), rsposition.c_str(), alleleA.c_str(), alleleB.c_str(), r.trait, r.n, static_cast<double>(AA),
           static_cast<double>(AB), static_cast<double>(BB), XX, static_cast<double>(MAC),
           static_cast<double>(r.aa), static_cast<double>(r.ab), static_cast<double>(r.bb),
           r.errors, static_cast<double>(r.mac));
@@ -150,8 +150,8 @@ void writeRegressionRow(FILE* f, const RegressionRow& r, int statistic, bool inf
 }
 
 void writeSummaryRow(FILE* f, const SummaryRow& r) {
-  fprintf(f, "%s\t%s\t%s\t%s\t%s\t%i\t%i\t", chrom, rsposition, alleleA, alleleB, rsnumber,
-          r.marker, r.hits);
+  fprintf(f, "%s\t%s\t%s\t%s\t%s\t%i\t%i\t", chrom.c_str(), rsposition.c_str(), alleleA.c_str(),
+          alleleB.c_str(), rsnumber.c_str(), r.marker, r.hits);
   if (!(r.bestSlope > 0))
     fprintf(f, "%s\tNA\tNA\t", r.bestSlopeTrait);
   else if (std::isnan(r.statAtBestSlope))

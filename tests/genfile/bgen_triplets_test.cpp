@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "genfile/BgenParser.h"
 #include "genfile/bgen_triplets.h"
 #include "tests/genfile/bgen_fixtures.h"
 
@@ -16,25 +17,35 @@ using genfile::byte_t;
 
 namespace {
 
-// What the scan made of one block: "error", a problem, or the floats.
+// What the scan made of one block: "error", or the sample of another shape if any, then a
+// problem or the floats.
 std::string viaLists(const bg::Context& context, const std::vector<byte_t>& block) {
   std::vector<std::vector<double>> lists;
+  SampleShape shape;
+  ProbSetter setter(&lists, &shape);
   try {
-    bgenfix::decodeBlock(context, block.data(), block.data() + block.size(), &lists);
+    if (context.flags & 0x38) {
+      bg::v12::parse_probability_data(block.data(), block.data() + block.size(), context, setter);
+    } else {
+      bg::v11::parse_probability_data(block.data(), block.data() + block.size(), context, setter);
+    }
   } catch (bg::BGenError const&) {
     return "error";
   }
-  std::string floats;
+  std::string prefix, floats;
+  if (shape.found)
+    prefix = "shape " + std::to_string(shape.sample) + " " + std::to_string(shape.ploidy) + " " +
+             std::to_string(shape.phased) + "; ";
   for (size_t i = 0; i < lists.size(); ++i) {
     if (lists[i].size() != 3)
-      return "sample " + std::to_string(i) + " has " + std::to_string(lists[i].size());
+      return prefix + "sample " + std::to_string(i) + " has " + std::to_string(lists[i].size());
     for (double value : lists[i]) {
-      if (value < -1e-12) return "negative at " + std::to_string(i);
+      if (value < -1e-12) return prefix + "negative at " + std::to_string(i);
       const float f = static_cast<float>(value < 0.0 ? 0.0 : value);
       floats.append(reinterpret_cast<const char*>(&f), sizeof f);
     }
   }
-  return floats;
+  return prefix + floats;
 }
 
 std::string direct(const bg::Context& context, const std::vector<byte_t>& block) {
@@ -45,10 +56,14 @@ std::string direct(const bg::Context& context, const std::vector<byte_t>& block)
   } catch (bg::BGenError const&) {
     return "error";
   }
+  std::string floats;
+  if (problem.other_shape)
+    floats = "shape " + std::to_string(problem.shape_sample) + " " + std::to_string(problem.ploidy) + " " +
+             std::to_string(problem.phased) + "; ";
   if (problem.kind == bg::TripletProblem::Entries)
-    return "sample " + std::to_string(problem.sample) + " has " + std::to_string(problem.entries);
-  if (problem.kind == bg::TripletProblem::Negative) return "negative at " + std::to_string(problem.sample);
-  return std::string(reinterpret_cast<const char*>(out.data()), out.size() * sizeof(float));
+    return floats + "sample " + std::to_string(problem.sample) + " has " + std::to_string(problem.entries);
+  if (problem.kind == bg::TripletProblem::Negative) return floats + "negative at " + std::to_string(problem.sample);
+  return floats + std::string(reinterpret_cast<const char*>(out.data()), out.size() * sizeof(float));
 }
 
 struct Block {

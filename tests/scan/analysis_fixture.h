@@ -72,11 +72,11 @@ class ScanState : public ::testing::Test {
 
   static void setMarker(const char* id, const char* chr, const char* pos, const char* a,
                         const char* b) {
-    std::strcpy(rsnumber, id);
-    std::strcpy(chrom, chr);
-    std::strcpy(rsposition, pos);
-    std::strcpy(alleleA, a);
-    std::strcpy(alleleB, b);
+    rsnumber = id;
+    chrom = chr;
+    rsposition = pos;
+    alleleA = a;
+    alleleB = b;
   }
 
   // Traits in phenotype-file order: name and one value per individual (NA for missing).
