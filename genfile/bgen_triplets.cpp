@@ -1,5 +1,7 @@
 #include "genfile/bgen_triplets.h"
 
+#include <vector>
+
 namespace genfile {
 namespace bgen {
 
@@ -55,6 +57,17 @@ TripletProblem decode_diploid(byte_t const* ploidy, byte_t const* data, uint32_t
   TripletProblem problem;
   const std::uint64_t mask = (std::uint64_t(1) << bits) - 1u;
   const double top = static_cast<double>(mask);
+  // Up to 16 bits the quotients x / top come from a table made once for the file's depth:
+  // the same divisions, not one per value.
+  thread_local std::vector<double> quotients;
+  thread_local int quotient_bits = 0;
+  const bool tabled = bits <= 16;
+  if (tabled && quotient_bits != bits) {
+    quotients.resize(static_cast<std::size_t>(mask) + 1);
+    for (std::uint64_t x = 0; x <= mask; ++x) quotients[x] = static_cast<double>(x) / top;
+    quotient_bits = bits;
+  }
+  const double* const table = tabled ? quotients.data() : nullptr;
   std::uint64_t pending = 0;
   int size = 0;
   // Hot loop: one pass over the samples, nothing allocated.
@@ -66,7 +79,7 @@ TripletProblem decode_diploid(byte_t const* ploidy, byte_t const* data, uint32_t
     const std::uint64_t x = pending & mask;
     pending >>= bits;
     size -= bits;
-    return static_cast<double>(x) / top;
+    return table ? table[x] : static_cast<double>(x) / top;
   };
   for (uint32_t i = 0; i < samples; ++i) {
     const double p0 = next();
