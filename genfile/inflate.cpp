@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <stdexcept>
 
 #include "genfile/inflate_backends.h"
@@ -23,6 +24,11 @@ Inflater default_inflater() { return isal_built() ? Inflater::Isal : Inflater::Z
 
 namespace {
 bool use_isal(Inflater how) { return how == Inflater::Isal && isal_built(); }
+
+struct Unreadable : GzipReader::Impl {
+  Unreadable() { failed = true; }
+  std::size_t read(char*, std::size_t) override { return 0; }
+};
 }  // namespace
 
 ZlibStream::ZlibStream(byte_t const* begin, byte_t const* end, Inflater how)
@@ -87,8 +93,13 @@ bool GzipReader::open(char const* path) {
     fd = ::open(path, O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
-  impl_ = how_ == Inflater::Isal && isal_built() ? isal_backend::gzip_reader(fd)
-                                                  : zlib_backend::gzip_reader(fd);
+  try {
+    impl_ = use_isal(how_) ? isal_backend::gzip_reader(fd) : zlib_backend::gzip_reader(fd);
+  } catch (std::bad_alloc const&) {
+    // As when zlib cannot get its buffers: the file is open, but it cannot be read.
+    ::close(fd);
+    impl_.reset(new Unreadable);
+  }
   return true;
 }
 

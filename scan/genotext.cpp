@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "app/files.h"
 #include "app/globals.h"
 #include "genfile/inflate.h"
+#include "genfile/readahead.h"
 #include "scan/scan.h"
 #include "scan/zerocut.h"
 
@@ -279,13 +279,16 @@ void genotypeTextPass(char* buffer, bool gzip) {
     ZeroCut cut(static_cast<size_t>(length - 1));
     const auto feed = [&parser](const char* data, size_t n) { return parser.feed(data, n); };
     // zlib inflated 2 MB at a time (or to the end of a member) and dropped a window in which
-    // it met damage: damage is a read error unless earlier windows held a bad line.
-    std::vector<char> window(2 << 20);
+    // it met damage: damage is a read error unless earlier windows held a bad line. The next
+    // window is inflated in the helper thread while this one is parsed.
+    genfile::GzipReadAhead ahead(&gz, 2 << 20);
     for (;;) {
-      const size_t n = gz.read(window.data(), window.size());
-      if (gz.failed()) readError(name);
+      size_t n;
+      bool failed;
+      const char* window = ahead.next(&n, &failed);
+      if (failed) readError(name);
       if (n == 0) break;
-      if (!cut.apply(window.data(), n, feed)) refuse(name, parser);
+      if (!cut.apply(window, n, feed)) refuse(name, parser);
     }
   } else {
     FILE* f = fopen(name.constData(), "rb");

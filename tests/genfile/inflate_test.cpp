@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "genfile/inflate.h"
+#include "genfile/readahead.h"
 #include "tests/support/e2e.h"
 
 using genfile::byte_t;
@@ -283,6 +285,76 @@ TEST(ZlibStream, PiecesGiveTheWholeAndTheSameEnd) {
         }
       }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The windows read ahead are those a plain reader gives, failure included.
+std::vector<Outcome> windows(const std::string& path, size_t window, bool ahead) {
+  genfile::GzipReader reader;
+  EXPECT_TRUE(reader.open(path.c_str()));
+  std::vector<Outcome> all;
+  std::unique_ptr<genfile::GzipReadAhead> readAhead(ahead ? new genfile::GzipReadAhead(&reader, window) : nullptr);
+  std::vector<char> buf(window);
+  for (;;) {
+    Outcome o{std::string(), false};
+    size_t n;
+    if (readAhead) {
+      const char* data = readAhead->next(&n, &o.failed);
+      o.bytes.assign(data, n);
+    } else {
+      n = reader.read(buf.data(), window);
+      o.failed = reader.failed();
+      o.bytes.assign(buf.data(), n);
+    }
+    all.push_back(o);
+    if (n == 0 || o.failed) break;
+  }
+  return all;
+}
+
+TEST(GzipReadAhead, GivesTheWindowsInOrder) {
+  const std::string a = sampleText(60000), b = sampleText(5000);
+  std::string damaged = gzipMember(b);
+  damaged[damaged.size() - 6] ^= 1;
+  e2e::TempDir dir;
+  e2e::writeFile(dir.file("good.gz"), gzipMember(a) + gzipMember(b));
+  e2e::writeFile(dir.file("bad.gz"), gzipMember(a) + damaged);
+  for (const char* name : {"good.gz", "bad.gz"}) {
+    SCOPED_TRACE(name);
+    const std::vector<Outcome> plain = windows(dir.file(name), 100000, false);
+    const std::vector<Outcome> ahead = windows(dir.file(name), 100000, true);
+    ASSERT_EQ(plain.size(), ahead.size());
+    ASSERT_GT(plain.size(), 5u);
+    for (size_t i = 0; i < plain.size(); ++i) {
+      EXPECT_TRUE(plain[i].bytes == ahead[i].bytes) << i;
+      EXPECT_EQ(plain[i].failed, ahead[i].failed) << i;
+    }
+  }
+  // Left early, the thread stops; asked past the end, it gives nothing.
+  genfile::GzipReader reader;
+  ASSERT_TRUE(reader.open(dir.file("good.gz").c_str()));
+  {
+    genfile::GzipReadAhead early(&reader, 4096);
+    size_t n;
+    bool failed;
+    early.next(&n, &failed);
+    EXPECT_EQ(n, 4096u);
+  }
+  e2e::writeFile(dir.file("small.gz"), gzipMember("abc"));
+  ASSERT_TRUE(reader.open(dir.file("small.gz").c_str()));
+  genfile::GzipReadAhead ahead(&reader, 4096);
+  size_t n;
+  bool failed;
+  const char* data = ahead.next(&n, &failed);
+  EXPECT_EQ(std::string(data, n), "abc");
+  for (int i = 0; i < 3; ++i) {
+    ahead.next(&n, &failed);
+    EXPECT_EQ(n, 0u);
+    EXPECT_FALSE(failed);
   }
 }
 
