@@ -25,6 +25,12 @@ Inflater default_inflater() { return isal_built() ? Inflater::Isal : Inflater::Z
 namespace {
 bool use_isal(Inflater how) { return how == Inflater::Isal && isal_built(); }
 
+#ifdef PLUVANT_HAVE_ISAL
+namespace isal = isal_backend;
+#else
+namespace isal = zlib_backend;  // never chosen: use_isal() is false
+#endif
+
 struct Unreadable : GzipReader::Impl {
   Unreadable() { failed = true; }
   std::size_t read(char*, std::size_t) override { return 0; }
@@ -33,7 +39,7 @@ struct Unreadable : GzipReader::Impl {
 
 ZlibStream::ZlibStream(byte_t const* begin, byte_t const* end, Inflater how)
     : how_(how), end_(end) {
-  state_ = use_isal(how_) ? isal_backend::stream_open(begin, end)
+  state_ = use_isal(how_) ? isal::stream_open(begin, end)
                           : zlib_backend::stream_open(begin, end);
   failed_ = state_ == nullptr;
 }
@@ -41,7 +47,7 @@ ZlibStream::ZlibStream(byte_t const* begin, byte_t const* end, Inflater how)
 ZlibStream::~ZlibStream() {
   if (state_ == nullptr) return;
   if (use_isal(how_)) {
-    isal_backend::stream_close(state_);
+    isal::stream_close(state_);
   } else {
     zlib_backend::stream_close(state_);
   }
@@ -49,7 +55,7 @@ ZlibStream::~ZlibStream() {
 
 std::size_t ZlibStream::inflate(byte_t* out, std::size_t n) {
   if (failed_ || ended_ || n == 0) return 0;
-  return use_isal(how_) ? isal_backend::stream_inflate(state_, end_, out, n, &ended_, &failed_)
+  return use_isal(how_) ? isal::stream_inflate(state_, end_, out, n, &ended_, &failed_)
                         : zlib_backend::stream_inflate(state_, end_, out, n, &ended_, &failed_);
 }
 
@@ -94,7 +100,7 @@ bool GzipReader::open(char const* path) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
   try {
-    impl_ = use_isal(how_) ? isal_backend::gzip_reader(fd) : zlib_backend::gzip_reader(fd);
+    impl_ = use_isal(how_) ? isal::gzip_reader(fd) : zlib_backend::gzip_reader(fd);
   } catch (std::bad_alloc const&) {
     // As when zlib cannot get its buffers: the file is open, but it cannot be read.
     ::close(fd);

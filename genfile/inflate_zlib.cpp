@@ -57,11 +57,11 @@ namespace {
 class Reader : public GzipReader::Impl {
  public:
   explicit Reader(int fd) : gz_(gzdopen(fd, "rb")) {
+    // zlib's own small buffers: reads of 16 KB and more then inflate straight into the
+    // caller's buffer, so that damage drops the same windows with either inflater.
     if (gz_ == nullptr) {
       ::close(fd);
       failed = true;
-    } else {
-      gzbuffer(gz_, 1 << 20);
     }
   }
   ~Reader() override {
