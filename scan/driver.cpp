@@ -14,6 +14,7 @@
 #include "scan/genotext.h"
 #include "scan/phenotype.h"
 #include "scan/scan.h"
+#include "ttables/registry.h"
 
 namespace {
 
@@ -220,10 +221,7 @@ void getData() {
   else
     genotypeTextPass(readBuffer, kind == Kind::Gzip);
 
-  for (QList<double>* table : {&p10, &p20, &p40, &p65, &p100, &p150, &p250, &p500, &p1000, &p5000,
-                               &p10000, &p50000, &t10, &t20, &t40, &t65, &t100, &t150, &t250,
-                               &t500, &t1000, &t5000, &t10000, &t50000})
-    table->clear();
+  emptyReferenceTables();
 
   closeResult(sF, Outname);
   if (summary) closeResult(sF2, Statsname);

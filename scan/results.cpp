@@ -4,7 +4,7 @@
 
 #include "app/globals.h"
 #include "scan/scan.h"
-#include "ttables/ttables.h"
+#include "ttables/registry.h"
 
 const char kStatsOnlyHeader[] =
     "Marker\tChromosome\tPosition\tAlleleA\tAlleleB\tAA_all\tAB_all\tBB_all\tGEN_all_err\t"
@@ -49,18 +49,7 @@ std::string summaryHeader(int statistic) {
 }
 
 void initializeAnalysis() {
-  df10();
-  df20();
-  df40();
-  df65();
-  df100();
-  df150();
-  df250();
-  df500();
-  df1000();
-  df5000();
-  df10000();
-  df50000();
+  buildReferenceTables();
   if (statsonly) {
     fputs(kStatsOnlyHeader, sF);
     return;
