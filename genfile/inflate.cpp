@@ -116,6 +116,8 @@ std::size_t GzipReader::read(char* buf, std::size_t n) {
 
 bool GzipReader::failed() const { return impl_ && impl_->failed; }
 
+bool GzipReader::truncated() const { return impl_ && impl_->truncated; }
+
 void GzipReader::close() { impl_.reset(); }
 
 }  // namespace genfile

@@ -68,6 +68,8 @@ class GzipReader {
   std::size_t read(char* buf, std::size_t n);
   // A read error, damage or an early end was met; nothing more is read.
   bool failed() const;
+  // The failure was an early end (inside a member): the bytes before it were all given.
+  bool truncated() const;
   void close();
 
   struct Impl;

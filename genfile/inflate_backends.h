@@ -13,6 +13,7 @@ struct GzipReader::Impl {
   virtual ~Impl();
   virtual std::size_t read(char* buf, std::size_t n) = 0;
   bool failed = false;
+  bool truncated = false;  // failed by an early end
 };
 
 // A zlib stream over [begin, end): open gives the state (null when it cannot start: then

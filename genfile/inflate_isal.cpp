@@ -157,10 +157,8 @@ class Reader : public GzipReader::Impl {
   // The next input byte; false (a failure) at the end of the file.
   bool next_byte(byte_t* b) {
     while (pos_ == len_) {
-      if (eof_ || failed) {
-        failed = true;
-        return false;
-      }
+      if (failed) return false;
+      if (eof_) return cut_short();
       fill();
     }
     *b = in_[pos_++];
@@ -225,6 +223,11 @@ class Reader : public GzipReader::Impl {
     return false;
   }
 
+  bool cut_short() {
+    truncated = true;
+    return fail();
+  }
+
   // Inflates into out from *produced on; true at the end of the member, trailer checked.
   bool inflate_member(byte_t* out, std::size_t n, std::size_t* produced) {
     inflate_state& st = *state_;
@@ -248,7 +251,7 @@ class Reader : public GzipReader::Impl {
     }
     if (consumed == 0 && got == 0) {
       // Nothing more from what is here: read more, or the member is cut short.
-      if (eof_) return fail();
+      if (eof_) return cut_short();
       fill();
     }
     return false;

@@ -79,6 +79,7 @@ class Reader : public GzipReader::Impl {
         int status = Z_OK;
         gzerror(gz_, &status);
         if (got < 0 || status != Z_OK) failed = true;
+        truncated = got >= 0 && status == Z_BUF_ERROR;
         break;
       }
     }

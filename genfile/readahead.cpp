@@ -44,6 +44,7 @@ void GzipReadAhead::run() {
       std::lock_guard<std::mutex> lock(mutex_);
       slot.n = n;
       slot.failed = failed;
+      slot.truncated = reader_->truncated();
       slot.full = true;
       ended_ = n == 0 || failed;
     }
@@ -52,12 +53,11 @@ void GzipReadAhead::run() {
   }
 }
 
-char const* GzipReadAhead::next(std::size_t* n, bool* failed) {
+GzipReadAhead::Window GzipReadAhead::next() {
   if (!threaded_) {
     char* const bytes = slots_[0].bytes.get();
-    *n = bytes ? reader_->read(bytes, window_) : 0;
-    *failed = !bytes || reader_->failed();
-    return bytes;
+    const std::size_t n = bytes ? reader_->read(bytes, window_) : 0;
+    return Window{bytes, n, !bytes || reader_->failed(), bytes && reader_->truncated()};
   }
   std::unique_lock<std::mutex> lock(mutex_);
   if (consumer_ >= 0) {
@@ -69,9 +69,8 @@ char const* GzipReadAhead::next(std::size_t* n, bool* failed) {
   Slot& slot = slots_[consumer_];
   changed_.wait(lock, [&] { return slot.full || ended_; });
   // Past the last window there is nothing: its failure, if any, was told with it.
-  *n = slot.full ? slot.n : 0;
-  *failed = slot.full && slot.failed;
-  return slot.bytes.get();
+  if (!slot.full) return Window{slot.bytes.get(), 0, false, false};
+  return Window{slot.bytes.get(), slot.n, slot.failed, slot.truncated};
 }
 
 }  // namespace genfile

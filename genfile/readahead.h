@@ -22,16 +22,23 @@ class GzipReadAhead {
   GzipReadAhead(GzipReadAhead const&) = delete;
   GzipReadAhead& operator=(GzipReadAhead const&) = delete;
 
-  // The next window as reader->read(buf, window) would have filled it, in order: its bytes
-  // (valid until the next call) and their number (0 at the end), and *failed when the reader
-  // failed while filling it. After a window of 0 bytes or a failure there is no more.
-  char const* next(std::size_t* n, bool* failed);
+  struct Window {
+    char const* bytes;  // valid until the next call
+    std::size_t n;      // 0 at the end
+    bool failed;        // the reader failed while filling this window
+    bool truncated;     // ... by an early end
+  };
+
+  // The next window as reader->read(buf, window) would have filled it, in order. After a
+  // window of 0 bytes or a failure there is no more.
+  Window next();
 
  private:
   struct Slot {
     std::unique_ptr<char[]> bytes;
     std::size_t n = 0;
     bool failed = false;
+    bool truncated = false;
     bool full = false;
   };
 

@@ -46,19 +46,20 @@ QString gzipFirstLine(const QByteArray& name) {
   const size_t kLimit = 99999999;
   genfile::GzipReader gz;
   if (!gz.open(name.constData())) failToOpen("genotype", Genoname, errno ? errno : EIO);
-  // zlib inflated 16 KB at a time here; damage met within the windows up to the one holding
-  // the first line feed ends the run now. Damage after it is the marker pass's to report,
-  // after the markers before it.
+  // zlib inflated 16 KB at a time here: damage met within the windows up to the one holding
+  // the first line feed ends the run now, as does an early end before that line feed. Damage
+  // after it is the marker pass's to report, after the markers before it.
   std::string text;
   char window[16384];
   for (;;) {
     const size_t got = gz.read(window, sizeof window);
-    if (gz.failed()) {
+    const bool lineEnd = memchr(window, '\n', got) != nullptr;
+    if (gz.failed() && (!gz.truncated() || !lineEnd)) {
       printf("Error reading genotype file %s\n", name.constData());
       exit(1);
     }
     text.append(window, got);
-    if (got == 0 || memchr(window, '\n', got) || text.size() >= kLimit) break;
+    if (got == 0 || lineEnd || gz.failed() || text.size() >= kLimit) break;
   }
   const size_t n = std::min(strcspn(text.c_str(), "\n"), std::min(text.size(), kLimit));
   size_t begin = 0, end = n;

@@ -279,16 +279,15 @@ void genotypeTextPass(char* buffer, bool gzip) {
     ZeroCut cut(static_cast<size_t>(length - 1));
     const auto feed = [&parser](const char* data, size_t n) { return parser.feed(data, n); };
     // zlib inflated 2 MB at a time (or to the end of a member) and dropped a window in which
-    // it met damage: damage is a read error unless earlier windows held a bad line. The next
-    // window is inflated in the helper thread while this one is parsed.
+    // it met damage, but kept what came before an early end. The next window is inflated in
+    // the helper thread while this one is parsed.
     genfile::GzipReadAhead ahead(&gz, 2 << 20);
     for (;;) {
-      size_t n;
-      bool failed;
-      const char* window = ahead.next(&n, &failed);
-      if (failed) readError(name);
-      if (n == 0) break;
-      if (!cut.apply(window, n, feed)) refuse(name, parser);
+      const genfile::GzipReadAhead::Window w = ahead.next();
+      if (w.failed && !w.truncated) readError(name);
+      if (w.n > 0 && !cut.apply(w.bytes, w.n, feed)) refuse(name, parser);
+      if (w.failed) readError(name);
+      if (w.n == 0) break;
     }
   } else {
     FILE* f = fopen(name.constData(), "rb");

@@ -66,6 +66,7 @@ std::string gzipMemberWithFields(const std::string& text) {
 struct Outcome {
   std::string bytes;
   bool failed;
+  bool truncated = false;
 };
 
 Outcome readAll(const std::string& path, Inflater how, size_t piece) {
@@ -79,6 +80,7 @@ Outcome readAll(const std::string& path, Inflater how, size_t piece) {
     if (got == 0) break;
   }
   o.failed = reader.failed();
+  o.truncated = reader.truncated();
   return o;
 }
 
@@ -106,6 +108,7 @@ TEST(GzipReader, BothInflatersKeepZlibsRules) {
     std::string file;
     bool failed;
     std::string bytes;  // what is read when it does not fail
+    bool truncated = false;  // failed by an early end: what came before is all there
   } cases[] = {
       {"one member", member, false, text},
       {"empty file", "", false, ""},
@@ -117,9 +120,9 @@ TEST(GzipReader, BothInflatersKeepZlibsRules) {
       {"trailing text", member + "garbage\n", false, text},
       {"trailing zeros", member + std::string(1000, '\0'), false, text},
       {"trailing lone magic byte", member + "\x1f", false, text},
-      {"trailing magic only", member + "\x1f\x8b", true, ""},
-      {"trailing cut header", member + second.substr(0, 7), true, ""},
-      {"second member cut", member + second.substr(0, second.size() - 3), true, ""},
+      {"trailing magic only", member + "\x1f\x8b", true, text, true},
+      {"trailing cut header", member + second.substr(0, 7), true, text, true},
+      {"second member cut", member + second.substr(0, second.size() - 3), true, text + other, true},
       {"second member damaged", member + badCrc, true, ""},
       {"wrong CRC", badCrc, true, ""},
       {"wrong length", badLength, true, ""},
@@ -138,6 +141,12 @@ TEST(GzipReader, BothInflatersKeepZlibsRules) {
       for (const size_t piece : {size_t(1), size_t(4093), size_t(1) << 22}) {
         const Outcome o = readAll(dir.file("f.gz"), how, piece);
         EXPECT_EQ(o.failed, c.failed) << "inflater " << static_cast<int>(how) << ", pieces of " << piece;
+        EXPECT_EQ(o.truncated, c.truncated);
+        if (c.truncated) {
+          // All but the last few bytes of a cut member come out.
+          EXPECT_GE(o.bytes.size() + 64, c.bytes.size());
+          EXPECT_EQ(o.bytes, c.bytes.substr(0, o.bytes.size()));
+        }
         if (!c.failed) {
           EXPECT_TRUE(o.bytes == c.bytes);
         }
@@ -150,15 +159,20 @@ TEST(GzipReader, EveryCutInsideAMemberFails) {
   const std::string text = sampleText(40);
   const std::string member = gzipMember(text);
   e2e::TempDir dir;
-  // Every cut point past the magic bytes lies inside the member.
+  // Every cut point past the magic bytes lies inside the member. Both inflaters give the
+  // same bytes before the cut.
   for (size_t cut = 2; cut < member.size(); ++cut) {
     SCOPED_TRACE(cut);
     e2e::writeFile(dir.file("f.gz"), member.substr(0, cut));
+    std::vector<std::string> given;
     for (const Inflater how : inflaters()) {
       const Outcome o = readAll(dir.file("f.gz"), how, 4096);
       EXPECT_TRUE(o.failed);
+      EXPECT_TRUE(o.truncated);
       EXPECT_EQ(o.bytes, text.substr(0, o.bytes.size()));  // what came was right
+      given.push_back(o.bytes);
     }
+    for (const std::string& g : given) EXPECT_EQ(g.size(), given[0].size());
   }
 }
 
@@ -303,8 +317,10 @@ std::vector<Outcome> windows(const std::string& path, size_t window, bool ahead)
     Outcome o{std::string(), false};
     size_t n;
     if (readAhead) {
-      const char* data = readAhead->next(&n, &o.failed);
-      o.bytes.assign(data, n);
+      const genfile::GzipReadAhead::Window w = readAhead->next();
+      n = w.n;
+      o.failed = w.failed;
+      o.bytes.assign(w.bytes, n);
     } else {
       n = reader.read(buf.data(), window);
       o.failed = reader.failed();
@@ -339,22 +355,17 @@ TEST(GzipReadAhead, GivesTheWindowsInOrder) {
   ASSERT_TRUE(reader.open(dir.file("good.gz").c_str()));
   {
     genfile::GzipReadAhead early(&reader, 4096);
-    size_t n;
-    bool failed;
-    early.next(&n, &failed);
-    EXPECT_EQ(n, 4096u);
+    EXPECT_EQ(early.next().n, 4096u);
   }
   e2e::writeFile(dir.file("small.gz"), gzipMember("abc"));
   ASSERT_TRUE(reader.open(dir.file("small.gz").c_str()));
   genfile::GzipReadAhead ahead(&reader, 4096);
-  size_t n;
-  bool failed;
-  const char* data = ahead.next(&n, &failed);
-  EXPECT_EQ(std::string(data, n), "abc");
+  const genfile::GzipReadAhead::Window first = ahead.next();
+  EXPECT_EQ(std::string(first.bytes, first.n), "abc");
   for (int i = 0; i < 3; ++i) {
-    ahead.next(&n, &failed);
-    EXPECT_EQ(n, 0u);
-    EXPECT_FALSE(failed);
+    const genfile::GzipReadAhead::Window past = ahead.next();
+    EXPECT_EQ(past.n, 0u);
+    EXPECT_FALSE(past.failed);
   }
 }
 
