@@ -15,7 +15,7 @@
 namespace {
 
 struct Run {
-  char fields[5][kAlleleSize] = {};
+  std::string fields[5];
   std::vector<float> values;
   std::string seen;  // every marker's record and values, in order
 
@@ -23,16 +23,14 @@ struct Run {
 
   static void marker(void* context) {
     Run* run = static_cast<Run*>(context);
-    for (auto& field : run->fields) {
-      run->seen.append(field, strnlen(field, sizeof field));
+    for (const std::string& field : run->fields) {
+      run->seen.append(field);
       run->seen.push_back('\0');
     }
     run->seen.append(reinterpret_cast<const char*>(run->values.data()),
                      run->values.size() * sizeof(float));
   }
 };
-
-const int kSizes[5] = {kChromSize, kRsnumberSize, kRspositionSize, kAlleleSize, kAlleleSize};
 
 struct Outcome {
   std::string seen, error;
@@ -42,10 +40,8 @@ struct Outcome {
 
 Outcome parse(const std::string& text, int nvalues, FuzzedDataProvider* pieces) {
   Run run(nvalues);
-  TextField fields[5];
-  const char* names[5] = {"chromosome", "identifier", "position", "first allele",
-                          "second allele"};
-  for (int i = 0; i < 5; ++i) fields[i] = {run.fields[i], kSizes[i], names[i]};
+  std::string* const fields[5] = {&run.fields[0], &run.fields[1], &run.fields[2], &run.fields[3],
+                                  &run.fields[4]};
   GenotypeTextParser parser(fields, run.values.data(), nvalues, &Run::marker, &run);
   bool ok = true;
   size_t at = 0;
