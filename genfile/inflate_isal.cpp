@@ -187,12 +187,14 @@ class Reader : public GzipReader::Impl {
   // A member header as zlib reads it: deflate, no reserved flag, optional extra field, name
   // and comment, and the header check when flagged.
   bool header() {
+    // Method and flags are judged as soon as they are read, before an early end.
     byte_t fixed[10];
-    for (byte_t& b : fixed)
-      if (!next_byte(&b)) return false;
+    for (int i = 0; i < 10; ++i) {
+      if (!next_byte(&fixed[i])) return false;
+      if (i == 3 && (fixed[2] != 8 || (fixed[3] & 0xe0) != 0)) return fail();
+    }
     uLong crc = crc32(0, fixed, sizeof fixed);
     const byte_t flags = fixed[3];
-    if (fixed[2] != 8 || (flags & 0xe0) != 0) return fail();
     byte_t b;
     if (flags & 4) {
       byte_t length[2];

@@ -128,6 +128,8 @@ TEST(GzipReader, BothInflatersKeepZlibsRules) {
       {"wrong length", badLength, true, ""},
       {"damaged data", damaged, true, ""},
       {"unknown method", badMethod, true, ""},
+      {"unknown method, header cut short", "\x1f\x8b\x07\x08\x30", true, ""},
+      {"reserved flag, header cut short", "\x1f\x8b\x08\x40", true, ""},
       {"reserved flag", reservedFlag, true, ""},
       {"not gzip", text, false, text},
       {"one byte", "x", false, "x"},
