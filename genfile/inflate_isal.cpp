@@ -173,7 +173,9 @@ class Reader : public GzipReader::Impl {
     if (len_ - pos_ >= 2 && in_[pos_] == 0x1f && in_[pos_ + 1] == 0x8b) {
       if (header()) {
         isal_inflate_reset(state_.get());
-        state_->crc_flag = ISAL_GZIP_NO_HDR_VER;
+        // ISA-L keeps the CRC; the trailer is checked here, CRC first, as zlib does.
+        state_->crc_flag = ISAL_GZIP_NO_HDR;
+        member_size_ = 0;
         mode_ = Mode::Member;
         gzip_ = true;
       }
@@ -230,6 +232,32 @@ class Reader : public GzipReader::Impl {
     return fail();
   }
 
+  // The member's trailer, CRC and then length, as zlib reads it: a wrong CRC is damage even
+  // when the length is cut off. Its first bytes may sit in ISA-L's bit buffer, after the
+  // bits that finish the last deflate byte.
+  bool trailer() {
+    inflate_state& st = *state_;
+    std::uint64_t held = st.read_in >> (st.read_in_length % 8);
+    int held_bytes = st.read_in_length / 8;
+    st.read_in = 0;
+    st.read_in_length = 0;
+    std::uint32_t words[2] = {0, 0};
+    for (int i = 0; i < 8; ++i) {
+      byte_t b;
+      if (held_bytes > 0) {
+        b = static_cast<byte_t>(held & 0xff);
+        held >>= 8;
+        --held_bytes;
+      } else if (!next_byte(&b)) {
+        return false;
+      }
+      words[i / 4] |= static_cast<std::uint32_t>(b) << (8 * (i % 4));
+      if (i == 3 && words[0] != st.crc) return fail();
+    }
+    if (words[1] != static_cast<std::uint32_t>(member_size_)) return fail();
+    return true;
+  }
+
   // Inflates into out from *produced on; true at the end of the member, trailer checked.
   bool inflate_member(byte_t* out, std::size_t n, std::size_t* produced) {
     inflate_state& st = *state_;
@@ -247,7 +275,9 @@ class Reader : public GzipReader::Impl {
     const std::uint32_t got = out_before - st.avail_out;
     pos_ += consumed;
     *produced += got;
+    member_size_ += got;
     if (st.block_state == ISAL_BLOCK_FINISH) {
+      if (!trailer()) return false;
       mode_ = Mode::Look;
       return true;
     }
@@ -265,6 +295,7 @@ class Reader : public GzipReader::Impl {
   bool eof_ = false;
   bool gzip_ = false;  // a member has started: later non-gzip bytes are trailing garbage
   Mode mode_ = Mode::Look;
+  std::uint64_t member_size_ = 0;  // inflated bytes of the current member
   std::unique_ptr<inflate_state> state_;
 };
 

@@ -125,6 +125,7 @@ TEST(GzipReader, BothInflatersKeepZlibsRules) {
       {"second member cut", member + second.substr(0, second.size() - 3), true, text + other, true},
       {"second member damaged", member + badCrc, true, ""},
       {"wrong CRC", badCrc, true, ""},
+      {"wrong CRC, length cut short", badCrc.substr(0, badCrc.size() - 1), true, ""},
       {"wrong length", badLength, true, ""},
       {"damaged data", damaged, true, ""},
       {"unknown method", badMethod, true, ""},
@@ -368,6 +369,56 @@ TEST(GzipReadAhead, GivesTheWindowsInOrder) {
     const genfile::GzipReadAhead::Window past = ahead.next();
     EXPECT_EQ(past.n, 0u);
     EXPECT_FALSE(past.failed);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::string storedMember(const std::string& text) {
+  z_stream zs{};
+  deflateInit2(&zs, 0, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&zs, text.size()) + 64, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  zs.avail_in = static_cast<uInt>(text.size());
+  zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
+  zs.avail_out = static_cast<uInt>(out.size());
+  deflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+TEST(GzipReader, MemberEndsAcrossInputRefills) {
+  // The reader takes 1 MB of input at a time: put the end of a small member, its trailer
+  // included, at every offset around that boundary.
+  const std::string small = sampleText(3), tail = gzipMember(small);
+  std::string badTail = tail;
+  badTail[badTail.size() - 7] ^= 1;  // its CRC
+  const size_t boundary = 1 << 20;
+  e2e::TempDir dir;
+  for (size_t j = 0; j < 24; ++j) {
+    const size_t want = boundary - tail.size() + j;  // the first member's size
+    std::string text = sampleText(30000).substr(0, want);
+    std::string first = storedMember(text);
+    for (int step = 0; step < 8 && first.size() != want; ++step) {
+      text.resize(text.size() + want - first.size());
+      first = storedMember(text);
+    }
+    ASSERT_EQ(first.size(), want);
+    for (const std::string* second : {&tail, static_cast<const std::string*>(&badTail)}) {
+      SCOPED_TRACE(std::to_string(j) + (second == &tail ? " good" : " bad CRC"));
+      e2e::writeFile(dir.file("f.gz"), first + *second + "\n");
+      for (const Inflater how : inflaters()) {
+        const Outcome o = readAll(dir.file("f.gz"), how, 1 << 16);
+        EXPECT_EQ(o.failed, second != &tail);
+        EXPECT_FALSE(o.truncated);
+        if (!o.failed) {
+          EXPECT_TRUE(o.bytes == text + small);
+        }
+      }
+    }
   }
 }
 
