@@ -1,5 +1,8 @@
 // The gzip reader on arbitrary bytes with ISA-L and with zlib: both must fail on the same
-// files, and give the same bytes when they do not fail or fail by an early end.
+// files, and give the same bytes when they do not fail or both fail by an early end. (A
+// stream damaged in its last bytes can be taken for damaged by one and for cut short by the
+// other, which stops reading only when more input could show the damage.) The same
+// bytes as one zlib stream (a BGEN block) must also be accepted alike, with the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -38,7 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Outcome z = readAll(path, genfile::Inflater::Zlib, piece);
   if (!genfile::isal_built()) return 0;
   const Outcome i = readAll(path, genfile::Inflater::Isal, piece);
-  if (z.failed != i.failed || z.truncated != i.truncated) abort();
-  if ((!z.failed || z.truncated) && z.bytes != i.bytes) abort();
+  if (z.failed != i.failed) abort();
+  if ((!z.failed || (z.truncated && i.truncated)) && z.bytes != i.bytes) abort();
+
+  std::vector<genfile::byte_t> zOut, iOut;
+  const genfile::byte_t* begin = data + 1;
+  const bool zOk = genfile::inflate_zlib_stream(begin, data + size, &zOut, piece * 8, genfile::Inflater::Zlib);
+  const bool iOk = genfile::inflate_zlib_stream(begin, data + size, &iOut, piece * 8, genfile::Inflater::Isal);
+  if (zOk != iOk || (zOk && zOut != iOut)) abort();
   return 0;
 }

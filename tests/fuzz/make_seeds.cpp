@@ -85,7 +85,7 @@ void textSeeds() {
 }
 
 // gzip files (behind the byte that picks the read size): one member, two with a name and a
-// header check, one with bytes after it.
+// header check, one with bytes after it; and a zlib stream.
 std::string gzipMember(const std::string& text, gz_header* header) {
   z_stream zs{};
   deflateInit2(&zs, 6, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
@@ -110,6 +110,12 @@ void gzipSeeds() {
   seed("gzip", "one", "\x05" + gzipMember(text, nullptr));
   seed("gzip", "two", "\x30" + gzipMember(text, &h) + gzipMember(text + text, nullptr));
   seed("gzip", "trailing", "\x01" + gzipMember(text, nullptr) + "xyz");
+  std::string stream(compressBound(text.size()), '\0');
+  uLongf length = stream.size();
+  compress2(reinterpret_cast<Bytef*>(&stream[0]), &length, reinterpret_cast<const Bytef*>(text.data()),
+            text.size(), 9);
+  stream.resize(length);
+  seed("gzip", "zlibstream", "\x07" + stream);
 }
 
 }  // namespace
