@@ -123,6 +123,15 @@ class Reader : public GzipReader::Impl {
         case Mode::Member:
           if (inflate_member(out, n, &produced) && produced > 0) return produced;  // member end
           break;
+        case Mode::Damaged: {
+          const std::size_t piece = std::min(n - produced, pending_size_);
+          memcpy(out + produced, pending_, piece);
+          pending_ += piece;
+          pending_size_ -= piece;
+          produced += piece;
+          if (pending_size_ == 0 && produced < n) failed = true;
+          break;
+        }
         case Mode::Done:
           return produced;
       }
@@ -131,7 +140,7 @@ class Reader : public GzipReader::Impl {
   }
 
  private:
-  enum class Mode { Look, Copy, Member, Done };
+  enum class Mode { Look, Copy, Member, Damaged, Done };
 
   // Moves the unread bytes to the front and reads more. Sets eof_ at the end of the file.
   void fill() {
@@ -270,11 +279,20 @@ class Reader : public GzipReader::Impl {
     st.next_out = out + *produced;
     st.avail_out = static_cast<std::uint32_t>(std::min<std::size_t>(n - *produced, UINT32_MAX));
     const std::uint32_t out_before = st.avail_out;
-    if (isal_inflate(&st) != ISAL_DECOMP_OK) return fail();
+    const int status = isal_inflate(&st);
     const std::size_t consumed = static_cast<std::size_t>(st.next_in - (in_.get() + pos_));
     const std::uint32_t got = out_before - st.avail_out;
     pos_ += consumed;
     *produced += got;
+    if (status != ISAL_DECOMP_OK) {
+      // Into a small buffer ISA-L inflates ahead in its own; what it made before the damage
+      // is still given (zlib gives it), and the failure comes after it.
+      const std::int32_t ahead = st.tmp_out_valid - st.tmp_out_processed;
+      pending_ = st.tmp_out_buffer + st.tmp_out_processed;
+      pending_size_ = ahead > 0 ? static_cast<std::size_t>(ahead) : 0;
+      mode_ = Mode::Damaged;
+      return false;
+    }
     member_size_ += got;
     if (st.block_state == ISAL_BLOCK_FINISH) {
       if (!trailer()) return false;
@@ -296,6 +314,8 @@ class Reader : public GzipReader::Impl {
   bool gzip_ = false;  // a member has started: later non-gzip bytes are trailing garbage
   Mode mode_ = Mode::Look;
   std::uint64_t member_size_ = 0;  // inflated bytes of the current member
+  byte_t const* pending_ = nullptr;  // inflated before damage, not yet given
+  std::size_t pending_size_ = 0;
   std::unique_ptr<inflate_state> state_;
 };
 

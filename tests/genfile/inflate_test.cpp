@@ -423,3 +423,67 @@ TEST(GzipReader, MemberEndsAcrossInputRefills) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes bits the deflate way: values from the low bit, Huffman codes from the high bit.
+struct BitWriter {
+  std::string out;
+  unsigned pending = 0;
+  int size = 0;
+  void bits(unsigned value, int n) {
+    for (int i = 0; i < n; ++i) put((value >> i) & 1);
+  }
+  void code(unsigned value, int n) {
+    for (int i = n - 1; i >= 0; --i) put((value >> i) & 1);
+  }
+  void put(unsigned bit) {
+    pending |= bit << size;
+    if (++size == 8) {
+      out += static_cast<char>(pending);
+      pending = 0;
+      size = 0;
+    }
+  }
+  std::string done() {
+    if (size > 0) out += static_cast<char>(pending);
+    return out;
+  }
+};
+
+TEST(GzipReader, DamageFoundLateKeepsTheBytesBeforeIt) {
+  // One fixed-code block: 20000 literals, then a match reaching back 30000 bytes, before the
+  // start of the data. zlib fails the read whose window holds that match and none before it;
+  // so must ISA-L, which inflates ahead of a small caller buffer in its own.
+  BitWriter w;
+  w.bits(1, 1);  // last block
+  w.bits(1, 2);  // fixed codes
+  for (int i = 0; i < 20000; ++i) w.code(0x30 + 'a', 8);
+  w.code(1, 7);              // length 3
+  w.code(29, 5);             // distances 24577 to 32768
+  w.bits(30000 - 24577, 13);
+  w.code(0, 7);              // end of block
+  const std::string file = std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10) + w.done() + std::string(8, '\0');
+  e2e::TempDir dir;
+  e2e::writeFile(dir.file("f.gz"), file);
+  for (const Inflater how : inflaters()) {
+    for (const size_t window : {size_t(4096), size_t(16384), size_t(1) << 21}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(how)) + " / " + std::to_string(window));
+      genfile::GzipReader reader(how);
+      ASSERT_TRUE(reader.open(dir.file("f.gz").c_str()));
+      std::vector<char> buf(window);
+      size_t whole = 0;  // bytes of the reads that did not fail
+      for (;;) {
+        const size_t n = reader.read(buf.data(), window);
+        if (reader.failed()) break;
+        ASSERT_EQ(n, window);
+        EXPECT_EQ(std::string(buf.data(), n), std::string(n, 'a'));
+        whole += n;
+      }
+      EXPECT_EQ(whole, 20000 / window * window);
+      EXPECT_FALSE(reader.truncated());
+    }
+  }
+}
+
+}  // namespace
