@@ -122,7 +122,8 @@ void getData() {
                     : Genoname.endsWith(".bgen") ? Kind::Bgen
                                                  : Kind::Plain;
 
-  // Every input is known to open before anything else happens.
+  // Each input is checked before it is first read, so that a name that does not open says
+  // why, and before any output is touched.
   requireOpenable("genotype", Genoname, readProblem(Genoname));
 
   // Values per marker, from the first genotype line or the BGEN header.

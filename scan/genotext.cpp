@@ -1,8 +1,13 @@
 #include "scan/genotext.h"
 
+#include <emmintrin.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +17,7 @@
 #include "app/globals.h"
 #include "genfile/inflate.h"
 #include "genfile/readahead.h"
+#include "scan/readahead.h"
 #include "scan/scan.h"
 #include "scan/zerocut.h"
 
@@ -137,10 +143,38 @@ namespace {
 
 const char kByteOrderMark[3] = {'\xEF', '\xBB', '\xBF'};
 
-// The first blank or line feed in [p, end), or end.
-inline const char* findBreak(const char* p, const char* end) {
-  while (p < end && *p != ' ' && *p != '\n') ++p;
-  return p;
+// Every value ctextToFloat can give, by the first character ("1" or not) and the digits in
+// the third to fifth places (a missing or non-digit character counts as 0, which adds
+// nothing): built with ctextToFloat itself, so a lookup gives exactly its result.
+struct ValueTable {
+  float value[2000];
+  ValueTable() {
+    char text[5] = {'0', '.', '0', '0', '0'};
+    for (int i = 0; i < 2000; ++i) {
+      text[0] = i >= 1000 ? '1' : '0';
+      text[2] = static_cast<char>('0' + i / 100 % 10);
+      text[3] = static_cast<char>('0' + i / 10 % 10);
+      text[4] = static_cast<char>('0' + i % 10);
+      value[i] = ctextToFloat(text, 4);
+    }
+  }
+};
+
+const float* valueTable() {
+  static const ValueTable table;
+  return table.value;
+}
+
+// Whether marks has a bit from position from (which may lie before the block) up to but not
+// including position end.
+inline bool hasMark(uint64_t marks, ptrdiff_t from, unsigned end) {
+  const uint64_t after = from <= 0 ? ~uint64_t{0} : from >= 64 ? 0 : ~((uint64_t{1} << from) - 1);
+  return (marks & ((uint64_t{1} << end) - 1) & after) != 0;
+}
+
+inline unsigned digitOrZero(char c) {
+  const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
+  return d <= 9 ? d : 0;
 }
 
 }  // namespace
@@ -164,35 +198,104 @@ bool GenotypeTextParser::feed(const char* data, size_t n) {
 }
 
 bool GenotypeTextParser::parse(const char* p, const char* end) {
-  while (p < end) {
-    const char* q = findBreak(p, end);
-    const size_t n = static_cast<size_t>(q - p);
-    if (q == end) {
-      // The field goes on in the next piece.
-      if (m_ < 5)
-        fields_[m_]->append(p, n);
-      else
-        pending_.append(p, n);
-      return true;
+  const __m128i blank = _mm_set1_epi8(' '), lineFeed = _mm_set1_epi8('\n');
+  const __m128i lower = _mm_set1_epi8(0x20), letterE = _mm_set1_epi8('e');
+  const float* const table = valueTable();
+  const char* start = p;   // first byte of the current field within this piece
+  const char* lastE = p;   // the last "e" or "E" of the blocks before the current one
+  // Kept in registers in the hot loop; m_ is brought up to date around other calls.
+  int64_t m = m_;
+  char firstOfLast = firstOfLast_;
+  float* const values = values_;
+  const int64_t nvalues = nvalues_;
+  for (const char* base = p; base < end; base += 64) {
+    // Sixty-four bytes at a time: the field ends (blanks and line feeds) and exponent marks.
+    alignas(16) char tail[64];
+    const char* block = base;
+    uint64_t valid = ~uint64_t{0};
+    const size_t left = static_cast<size_t>(end - base);
+    if (left < 64) {
+      memset(tail, 0, sizeof tail);
+      memcpy(tail, base, left);
+      block = tail;
+      valid = (uint64_t{1} << left) - 1;
     }
-    if (*q == '\n') {
-      if (!endLine(p, n)) return false;
-    } else if (m_ < 5) {
-      fields_[m_]->append(p, n);
-      ++m_;
-      if (m_ < 5) fields_[m_]->clear();
-    } else {
-      if (pending_.empty()) {
-        endValue(p, n);
+    uint64_t breaks = 0, marks = 0;
+    for (int j = 0; j < 4; ++j) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * j));
+      const unsigned b = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank)) |
+                                               _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed)));
+      const unsigned e =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, lower), letterE)));
+      breaks |= static_cast<uint64_t>(b) << (16 * j);
+      marks |= static_cast<uint64_t>(e) << (16 * j);
+    }
+    breaks &= valid;
+    marks &= valid;
+    // Hot loop: one turn per field, none per byte.
+    while (breaks != 0) {
+      const unsigned i = static_cast<unsigned>(__builtin_ctzll(breaks));
+      breaks &= breaks - 1;
+      const char* q = base + i;
+      // Only the first field of a piece can have bytes from the piece before.
+      if (m >= 5 && *q == ' ' && (start != p || pending_.empty()) && start + 5 <= end) {
+        // A value whole within this piece, with its first five bytes readable.
+        const size_t n = static_cast<size_t>(q - start);
+        float v;
+        if (lastE > start || (marks != 0 && hasMark(marks, start + 1 - base, i))) {
+          v = genotypeValue(start, n, firstOfLast);
+          firstOfLast = start[0];
+        } else {
+          const char first = n > 0 ? start[0] : firstOfLast;
+          firstOfLast = first;
+          const unsigned d2 = n > 2 ? digitOrZero(start[2]) : 0;
+          const unsigned d3 = n > 3 ? digitOrZero(start[3]) : 0;
+          const unsigned d4 = n > 4 ? digitOrZero(start[4]) : 0;
+          v = table[(first == '1' ? 1000 : 0) + d2 * 100 + d3 * 10 + d4];
+        }
+        const int64_t k = m - 5;
+        if (k < nvalues) values[k] = v;
+        ++m;
       } else {
-        pending_.append(p, n);
-        endValue(pending_.data(), pending_.size());
-        pending_.clear();
+        m_ = m;
+        firstOfLast_ = firstOfLast;
+        if (!endField(start, q)) return false;
+        m = m_;
+        firstOfLast = firstOfLast_;
       }
-      ++m_;
+      start = q + 1;
     }
-    p = q + 1;
+    if (marks != 0) lastE = base + 63 - __builtin_clzll(marks);
   }
+  m_ = m;
+  firstOfLast_ = firstOfLast;
+  // The field goes on in the next piece.
+  if (start < end) {
+    if (m_ < 5)
+      fields_[m_]->append(start, static_cast<size_t>(end - start));
+    else
+      pending_.append(start, static_cast<size_t>(end - start));
+  }
+  return true;
+}
+
+bool GenotypeTextParser::endField(const char* start, const char* q) {
+  const size_t n = static_cast<size_t>(q - start);
+  if (*q == '\n') return endLine(start, n);
+  if (m_ < 5) {
+    fields_[m_]->append(start, n);
+    ++m_;
+    if (m_ < 5) fields_[m_]->clear();
+    return true;
+  }
+  if (pending_.empty()) {
+    endValue(start, n);
+  } else {
+    pending_.append(start, n);
+    endValue(pending_.data(), pending_.size());
+    pending_.clear();
+  }
+  ++m_;
   return true;
 }
 
@@ -290,17 +393,19 @@ void genotypeTextPass(char* buffer, bool gzip) {
       if (w.n == 0) break;
     }
   } else {
-    FILE* f = fopen(name.constData(), "rb");
-    if (!f) failToOpen("genotype", Genoname, errno ? errno : EIO);
-    const size_t size = static_cast<size_t>(buffersize);
-    for (;;) {
-      const size_t n = fread(buffer, 1, size, f);
-      if (n > 0 && !parser.feed(buffer, n)) refuse(name, parser);
-      if (ferror(f)) readError(name);
-      if (feof(f)) break;
-      if (n == 0) readError(name);  // neither data nor end: never spin
+    const int fd = open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) failToOpen("genotype", Genoname, errno);
+    {
+      // Reads go on in the background while the pieces before them are parsed.
+      ReadAhead reader(fd, buffer, static_cast<size_t>(buffersize));
+      const char* data = nullptr;
+      size_t n = 0;
+      while (reader.next(&data, &n)) {
+        if (!parser.feed(data, n)) refuse(name, parser);
+      }
+      if (reader.error() != 0) readError(name);
     }
-    fclose(f);
+    close(fd);
   }
   if (!parser.finish()) refuse(name, parser);
 }

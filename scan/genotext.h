@@ -47,6 +47,7 @@ class GenotypeTextParser {
 
  private:
   bool parse(const char* p, const char* end);
+  bool endField(const char* start, const char* q);
   void endValue(const char* text, size_t n);
   bool endLine(const char* text, size_t n);
   bool fail(const char* format, ...);
@@ -66,6 +67,7 @@ class GenotypeTextParser {
 };
 
 // The marker pass over Genoname (plain, or gzip when gzip is set), reading pieces of
-// buffersize bytes into buffer, filling the current-marker record and gdata and running
+// buffersize bytes into buffer (plain text: its two halves, one read ahead on a background
+// thread while the other is parsed), filling the current-marker record and gdata and running
 // markerStatistics() per marker. Ends the process with status 1 on any read or format error.
 void genotypeTextPass(char* buffer, bool gzip);

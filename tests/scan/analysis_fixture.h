@@ -93,6 +93,7 @@ class ScanState : public ::testing::Test {
     phenoMat = rowTable_.data();
     phenorows = static_cast<int>(traits.size());
     allocate(individuals);
+    phenotypesChanged();
   }
 
   // Loads one marker's genotypes into gdata and runs the per-marker step.

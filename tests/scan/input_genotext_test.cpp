@@ -110,6 +110,25 @@ struct Harness {
     h.result.markers.push_back({h.chrom, h.rsnumber, h.rsposition, h.alleleA, h.alleleB, h.values});
   }
 
+  // Feeds text cut at the given positions (ascending), then ends the data.
+  Parse runCut(const std::string& text, int nvalues, const std::vector<size_t>& cuts) {
+    values.assign(static_cast<size_t>(nvalues), -7.0f);
+    std::string* const fields[5] = {&chrom, &rsnumber, &rsposition, &alleleA, &alleleB};
+    GenotypeTextParser parser(fields, values.data(), nvalues, onMarker, this);
+    size_t at = 0;
+    for (size_t i = 0; i <= cuts.size() && result.ok; ++i) {
+      const size_t to = i < cuts.size() ? cuts[i] : text.size();
+      // Each piece in a block of its own, so that reading past a piece shows under ASan.
+      const std::vector<char> piece(text.begin() + static_cast<std::ptrdiff_t>(at),
+                                    text.begin() + static_cast<std::ptrdiff_t>(to));
+      result.ok = parser.feed(piece.data(), piece.size());
+      at = to;
+    }
+    if (result.ok) result.ok = parser.finish();
+    result.error = parser.error();
+    return result;
+  }
+
   // Feeds text in pieces of `piece` bytes (0: all at once), then ends the data.
   Parse run(const std::string& text, int nvalues, size_t piece = 0) {
     values.assign(static_cast<size_t>(nvalues), -7.0f);
@@ -154,6 +173,51 @@ TEST(GenotypeText, ResultDoesNotDependOnPieceSize) {
     const Parse split = parse(text, 9, piece);
     ASSERT_TRUE(split.ok) << piece << ": " << split.error;
     EXPECT_EQ(split.markers, whole.markers) << "piece size " << piece;
+  }
+}
+
+Parse parseCut(const std::string& text, int nvalues, const std::vector<size_t>& cuts) {
+  Harness h;
+  return h.runCut(text, nvalues, cuts);
+}
+
+TEST(GenotypeText, CutAtEveryPositionGivesTheSameMarkers) {
+  // Values of every length and form, empty ones included, so that cuts fall inside and
+  // beside every kind of value; their expected values come from the value conversion.
+  const char* const texts[] = {"0",     "1",     "0.5",   "0.25",  "0.937", "1.000", "0.1234", "0.99999",
+                               "-0.5",  "0,9",   ".5",    "2",     "1e-05", "2.5E-4", "9.99e-01", "e",
+                               "1e",    "",      "x",     "0.0001e3", "1.5", "0.333333333333", "0.9e",  "E5"};
+  const int kTexts = sizeof texts / sizeof texts[0];
+  std::string text = "\xEF\xBB\xBF";
+  std::vector<Marker> expected;
+  char firstOfLast = 0;
+  for (int line = 0; line < 12; ++line) {
+    const bool crlf = line % 3 == 1, trailingBlank = line % 4 == 2;
+    Marker m{line % 5 == 4 ? "chr1_KI270706v1_random" : std::to_string(line + 1), "rs" + std::to_string(line),
+             std::to_string(100 * line), "A", line % 2 ? "ACGT" : "G", {}};
+    text += m.chrom + " " + m.rsnumber + " " + m.position + " " + m.alleleA + " " + m.alleleB;
+    for (int v = 0; v < 6; ++v) {
+      std::string value = texts[(line * 7 + v * 5) % kTexts];
+      text += " " + value;
+      if (v == 5 && crlf && !trailingBlank) value += "\r";
+      m.values.push_back(genotypeValue(value.data(), value.size(), firstOfLast));
+      if (!value.empty()) firstOfLast = value[0];
+    }
+    if (trailingBlank) text += " ";
+    text += crlf ? "\r\n" : "\n";
+    if (line == 6) text += "\n";  // an empty line
+    expected.push_back(m);
+  }
+  // No line ends in an empty value (it would be the tolerated trailing blank).
+  ASSERT_EQ(parseCut(text, 6, {}).markers, expected);
+  for (size_t cut = 0; cut <= text.size(); ++cut) {
+    const Parse p = parseCut(text, 6, {cut});
+    ASSERT_TRUE(p.ok) << cut << ": " << p.error;
+    ASSERT_EQ(p.markers, expected) << "cut at " << cut;
+  }
+  // Two cuts, at every pair of positions in the first lines.
+  for (size_t a = 0; a < 200; ++a) {
+    for (size_t b = a; b < 200; ++b) ASSERT_EQ(parseCut(text, 6, {a, b}).markers, expected) << a << " " << b;
   }
 }
 

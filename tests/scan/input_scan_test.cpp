@@ -457,32 +457,24 @@ void writeScanData(const std::string& pheno, const std::string& geno, int indivi
 }
 
 TEST_F(ScanInput, ResultsDoNotDependOnTheReadBufferSize) {
-  // Many short lines, and a few lines longer than one read piece (1 MB), so that piece
-  // boundaries fall inside lines for plain and gzip input alike.
-  struct Data {
-    const char* name;
-    int individuals, markers;
-  } sets[] = {{"many", 300, 1500}, {"wide", 120000, 3}};
-  for (const Data& d : sets) {
-    SCOPED_TRACE(d.name);
-    const std::string pheno = std::string(d.name) + ".pheno", geno = std::string(d.name) + ".geno";
-    writeScanData(dir.file(pheno), dir.file(geno), d.individuals, d.markers);
-    ASSERT_GT(e2e::readFile(dir.file(geno)).size(), 3000000u);
-    std::string reference;
-    for (const std::string& input : {geno, geno + ".gz"}) {
-      for (const char* buffer : {"100", "1"}) {
-        const std::string out = input + "." + buffer + ".out";
-        const e2e::RunResult r = run(scan({"-pfile", pheno, "-gfile", input, "-out", out, "-buffer", buffer,
-                                           "-summary", "yes", "-info", "yes", "-info2", "yes"}));
-        ASSERT_EQ(r.status, 0) << r.out;
-        const std::string result = e2e::readFile(dir.file(out)) + e2e::readFile(dir.file(out + ".stats"));
-        if (reference.empty()) {
-          reference = result;
-          // Every marker reached the analysis: one row per (marker, trait) at these limits.
-          EXPECT_EQ(std::count(result.begin(), result.end(), '\n'), 1 + 3 * d.markers + 1 + d.markers);
-        } else {
-          EXPECT_TRUE(result == reference) << input << " with -buffer " << buffer;
-        }
+  // More than half a megabyte, so that with "-buffer 1" a plain read piece (half the
+  // buffer) ends inside a line; the parser's own tests split texts at every position.
+  writeScanData(dir.file("g.pheno"), dir.file("g.geno"), 150, 320);
+  ASSERT_GT(e2e::readFile(dir.file("g.geno")).size(), 600000u);
+  std::string reference;
+  for (const std::string input : {"g.geno", "g.geno.gz"}) {
+    for (const char* buffer : {"100", "1"}) {
+      const std::string out = input + "." + buffer + ".out";
+      const e2e::RunResult r = run(scan({"-pfile", "g.pheno", "-gfile", input, "-out", out, "-buffer", buffer,
+                                         "-summary", "yes", "-info", "yes", "-info2", "yes"}));
+      ASSERT_EQ(r.status, 0) << r.out;
+      const std::string result = e2e::readFile(dir.file(out)) + e2e::readFile(dir.file(out + ".stats"));
+      if (reference.empty()) {
+        reference = result;
+        // Every marker reached the analysis: one row per (marker, trait) at these limits.
+        EXPECT_EQ(std::count(result.begin(), result.end(), '\n'), 1 + 3 * 320 + 1 + 320);
+      } else {
+        EXPECT_TRUE(result == reference) << input << " with -buffer " << buffer;
       }
     }
   }
