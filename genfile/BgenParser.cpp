@@ -92,11 +92,16 @@ bool BgenParser::read_variant(std::string* chromosome, bg::uint32_t* position,
   try {
     const bool found = bg::read_snp_identifying_data(
         *m_input, m_header, &SNPID, rsid, chromosome, position,
+        // The alleles are appended as they arrive rather than made room for at once: the
+        // count is the file's word, the alleles are bytes it must hold.
         [this, alleles](std::size_t n) {
-          alleles->resize(n);
+          alleles->clear();
           m_number_of_alleles = static_cast<bg::uint32_t>(n);
         },
-        [alleles](std::size_t i, std::string const& allele) { alleles->at(i) = allele; });
+        [alleles](std::size_t i, std::string const& allele) {
+          if (i != alleles->size()) throw std::logic_error("BgenParser: alleles out of order");
+          alleles->push_back(allele);
+        });
     if (!found) return false;
   } catch (std::bad_alloc const&) {
     throw bg::BGenError();

@@ -16,8 +16,9 @@ BGenError::~BGenError() noexcept {}
 const char* BGenError::what() const noexcept { return "BGenError"; }
 
 namespace {
-// Largest piece read at once; buffers grow by at most this much beyond the bytes present.
-constexpr std::uint64_t kReadChunk = 1u << 20;
+// First piece read at once; later pieces double, so buffers grow by at most this much or by
+// what has already arrived beyond the bytes present.
+constexpr std::uint64_t kReadChunk = 1u << 16;
 
 template <typename Buffer>
 bool read_bytes_into(std::istream& stream, std::uint64_t n, Buffer* out) {
@@ -345,17 +346,23 @@ std::uint64_t plain_block_size(Context const& context, byte_t const* begin, byte
   if (min_ploidy > max_ploidy || max_ploidy > 63) throw BGenError();
   const bool phased = (begin[n] & 1) != 0;
   const std::uint8_t bits = begin[n + 1];
-  // Stored values per ploidy (0 to 63), each worked out once.
+  // Stored values per ploidy, worked out once for each ploidy that occurs (only those may
+  // have entry counts beyond 32 bits refused, as the decoder does).
   std::uint64_t stored[64];
-  for (uint32_t p = 0; p < 64; ++p) {
-    stored[p] = phased ? static_cast<std::uint64_t>(p) * (k - 1u)
-                       : static_cast<std::uint64_t>(bgen::impl::entry_count(p, k, phased)) - 1u;
-  }
-  // Bits are summed until they pass anything a 32-bit size can hold, then the answer is
+  bool known[64] = {};
+  // Values are summed until they pass anything a 32-bit size can hold, then the answer is
   // simply "too much".
   const std::uint64_t too_many = std::uint64_t(1) << 40;
   std::uint64_t values = 0;
-  for (uint32_t i = 0; i < n && values < too_many; ++i) values += stored[begin[i] & 0x3F];
+  for (uint32_t i = 0; i < n && values < too_many; ++i) {
+    const uint32_t p = begin[i] & 0x3Fu;
+    if (!known[p]) {
+      stored[p] = phased ? static_cast<std::uint64_t>(p) * (k - 1u)
+                         : static_cast<std::uint64_t>(bgen::impl::entry_count(p, k, phased)) - 1u;
+      known[p] = true;
+    }
+    values += stored[p];
+  }
   if (values > 0 && (bits == 0 || bits > 32)) throw BGenError();
   if (values >= too_many) return std::numeric_limits<std::uint64_t>::max();
   return head + (values * bits + 7u) / 8u;

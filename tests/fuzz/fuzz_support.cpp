@@ -5,17 +5,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 namespace fuzzsupport {
 
+namespace {
+std::string scratchDir;
+std::vector<std::string> scratchFiles;
+
+void removeScratch() {
+  for (const std::string& file : scratchFiles) remove(file.c_str());
+  rmdir(scratchDir.c_str());
+}
+}  // namespace
+
 std::string scratchPath(const std::string& name) {
-  static const std::string dir = [] {
+  if (scratchDir.empty()) {
     const char* tmp = getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pluvant-fuzz-XXXXXX";
     if (mkdtemp(&pattern[0]) == nullptr) throw std::runtime_error("no scratch directory");
-    return pattern;
-  }();
-  return dir + "/" + name;
+    scratchDir = pattern;
+    atexit(removeScratch);
+  }
+  scratchFiles.push_back(scratchDir + "/" + name);
+  return scratchFiles.back();
 }
 
 void writeFile(const std::string& path, const uint8_t* data, size_t n) {

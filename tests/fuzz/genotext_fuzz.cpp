@@ -1,7 +1,9 @@
 // The genotype text parser, fed the same bytes whole and in pieces of random sizes: the
-// outcome (markers, values, error and line) must not depend on where the pieces end.
+// outcome (markers, values, error and line) must not depend on where the pieces end. The
+// value conversions on their own as well.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
 #include "scan/genotext.h"
 
 namespace {
@@ -17,14 +18,14 @@ namespace {
 struct Run {
   std::string fields[5];
   std::vector<float> values;
-  std::string seen;  // every marker's record and values, in order
+  std::string seen;  // every marker's texts and values, in order
 
   explicit Run(int nvalues) : values(static_cast<size_t>(nvalues)) {}
 
   static void marker(void* context) {
     Run* run = static_cast<Run*>(context);
     for (const std::string& field : run->fields) {
-      run->seen.append(field);
+      run->seen += field;
       run->seen.push_back('\0');
     }
     run->seen.append(reinterpret_cast<const char*>(run->values.data()),
@@ -60,14 +61,19 @@ Outcome parse(const std::string& text, int nvalues, FuzzedDataProvider* pieces) 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
   const int nvalues = input.ConsumeIntegralInRange<int>(0, 12);
-  const std::string value = input.ConsumeRandomLengthString(12);
-  // The value conversion alone, at every end position the text allows.
+  const std::string value = input.ConsumeRandomLengthString(24);
+  // The value conversions alone: the fixed format at every end position it reads, and the
+  // exponent form.
   char ctext[16] = {};
-  memcpy(ctext, value.data(), value.size());
+  memcpy(ctext, value.data(), std::min<size_t>(value.size(), 10));
   for (int o = -1; o < static_cast<int>(value.size()) && o < 10; ++o) {
-    const float v = ctextToFloat(ctext, o);
-    if (std::isnan(v)) abort();
+    if (std::isnan(ctextToFloat(ctext, o))) abort();
   }
+  char fixed[5];
+  const int written = exponentFixedForm(value.data(), value.size(), fixed);
+  if (written < 0 || written > 5) abort();
+  if (std::isnan(genotypeValue(value.data(), value.size(), value.empty() ? '0' : value[0]))) abort();
+
   const std::string text = input.ConsumeRandomLengthString(size);
   const Outcome whole = parse(text, nvalues, nullptr);
   const Outcome split = parse(text, nvalues, &input);

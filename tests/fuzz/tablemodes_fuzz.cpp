@@ -1,5 +1,6 @@
 // combitable and singlemath end to end on small random tables with options drawn from their
-// keyword lists. A mode's own refusal (fail()) throws back here instead of ending the process.
+// keyword lists. A mode's own refusal (fail(), failToOpen()) throws back here instead of ending
+// the process.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -20,6 +21,9 @@ struct ModeFailed {};
 // The linker sends every call of fail() here (see CMakeLists.txt).
 extern "C" [[noreturn]] void __wrap__Z4failPKc(const char*) { throw ModeFailed(); }
 extern "C" [[noreturn]] void __wrap__Z4failRK7QString(const QString&) { throw ModeFailed(); }
+extern "C" [[noreturn]] void __wrap__Z10failToOpenPKcRK7QStringi(const char*, const QString&, int) {
+  throw ModeFailed();
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The modes talk on standard output; libFuzzer reports on standard error.

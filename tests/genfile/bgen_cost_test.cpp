@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,10 @@ TEST(BgenCost, BlockHeaderChecks) {
       {"ploidy 0 stores nothing, any bits", v12Head(kN, 2, 0, 0, std::string(kN, '\0'), false, 0), 2, 14},
       {"ploidies outside the range", v12Head(kN, 2, 0, 0, diploid, false, 8), 2, 14 + kN * 2},
       {"one allele stores nothing", v12Head(kN, 1, 2, 2, diploid, false, 40), 1, 14},
+      // C(65536, 2) entries for each diploid sample; a larger ploidy would pass 32 bits.
+      {"65535 alleles, diploid, 1 bit", v12Head(kN, 65535, 2, 2, diploid, false, 1), 65535,
+       14 + (kN * (int64_t(65536) * 65535 / 2 - 1) + 7) / 8},
+      {"65535 alleles, one triploid sample", v12Head(kN, 65535, 2, 3, "\x02\x02\x02\x03", false, 1), 65535, -1},
       {"sample count not the file's", v12Head(kN + 1, 2, 2, 2, diploid + "\x02", false, 8), 2, -1},
       {"no alleles", v12Head(kN, 0, 2, 2, diploid, false, 8), 0, -1},
       {"alleles not the variant's", v12Head(kN, 3, 2, 2, diploid, false, 8), 2, -1},
@@ -187,6 +192,43 @@ TEST(BgenCost, ScanRefusesOversizedClaim) {
     const e2e::RunResult r = e2e::run({"-M", "gwas", "-pfile", "p.txt", "-gfile", "x.bgen", "-out", "x.out"},
                                       dir.path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Error parsing bgen file.\n");
+    EXPECT_EQ(r.err, "BgenParser: bgen file (v1.2 layout, compressed) with 4 anonymous samples and 1 "
+                     "variants.\nError parsing bgen file.\n");
   }
+}
+
+TEST(BgenCost, ScanComparesSampleCountsBeforeReadingBlocks) {
+  // A 20 KB file whose header claims 20 million samples and whose first block, a zlib stream
+  // of zeros, agrees: refused on the phenotype file's count before that block is inflated.
+  const uint32_t n = 20000000;
+  std::string plain = le32(n) + le16(2) + std::string(1, '\0') + std::string(1, '\0');
+  plain.append(n, '\0');
+  plain += std::string(1, '\0') + "\x08";
+  std::vector<char> z;
+  genfile::zlib_compress(plain.data(), plain.data() + plain.size(), &z);
+  const std::string block = le32(static_cast<uint32_t>(plain.size())) + std::string(z.begin(), z.end());
+  const std::string file = le32(20) + le32(20) + le32(1) + le32(n) + "bgen" +
+                           le32(bg::e_v12Layout | bg::e_CompressedBlocks) + le16(1) + "s" + le16(2) +
+                           "rs" + le16(1) + "1" + le32(7) + le16(2) + le32(1) + "A" + le32(1) + "G" +
+                           le32(static_cast<uint32_t>(block.size())) + block;
+  ASSERT_LT(file.size(), 100000u);
+  e2e::TempDir dir;
+  e2e::writeFile(dir.file("p.txt"), "t 1 2 3 4\n");
+  bgenfix::writeBytes(dir.file("x.bgen"), file);
+  // Under a 600 MB address space limit where the sanitizer allows one: reading that block
+  // first would need about 1 GB.
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string limit;
+#else
+  const std::string limit = "ulimit -v 600000 && ";
+#endif
+  const std::string cmd = "cd " + dir.path() + " && " + limit + "exec " PLUVANT_BIN
+                          " -M gwas -pfile p.txt -gfile x.bgen -out x.out > out.txt 2> err.txt";
+  const int rc = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  EXPECT_EQ(WEXITSTATUS(rc), 1);
+  EXPECT_EQ(e2e::readFile(dir.file("err.txt")), "");
+  const std::string out = e2e::readFile(dir.file("out.txt"));
+  EXPECT_NE(out.find("Phenotype and genotype files contain different number of individuals\n"), std::string::npos)
+      << out;
 }
