@@ -52,35 +52,11 @@ struct TripletSetter {
 
 // Layout 2 with two alleles, unphased, every sample diploid, 1 to 32 bits and all the bits
 // there: two stored values per sample. Gives what the general decoder gives.
-TripletProblem decode_diploid(byte_t const* ploidy, byte_t const* data, uint32_t samples,
-                              int bits, float* out) {
+// The samples of a diploid block, with next() giving the stored values in order.
+template <typename Next>
+TripletProblem diploid_samples(byte_t const* ploidy, uint32_t samples, float* out, Next next) {
   TripletProblem problem;
-  const std::uint64_t mask = (std::uint64_t(1) << bits) - 1u;
-  const double top = static_cast<double>(mask);
-  // Up to 16 bits the quotients x / top come from a table made once for the file's depth:
-  // the same divisions, not one per value.
-  thread_local std::vector<double> quotients;
-  thread_local int quotient_bits = 0;
-  const bool tabled = bits <= 16;
-  if (tabled && quotient_bits != bits) {
-    quotients.resize(static_cast<std::size_t>(mask) + 1);
-    for (std::uint64_t x = 0; x <= mask; ++x) quotients[x] = static_cast<double>(x) / top;
-    quotient_bits = bits;
-  }
-  const double* const table = tabled ? quotients.data() : nullptr;
-  std::uint64_t pending = 0;
-  int size = 0;
   // Hot loop: one pass over the samples, nothing allocated.
-  const auto next = [&]() {
-    while (size < bits) {
-      pending |= static_cast<std::uint64_t>(*data++) << size;
-      size += 8;
-    }
-    const std::uint64_t x = pending & mask;
-    pending >>= bits;
-    size -= bits;
-    return table ? table[x] : static_cast<double>(x) / top;
-  };
   for (uint32_t i = 0; i < samples; ++i) {
     const double p0 = next();
     const double p1 = next();
@@ -106,6 +82,43 @@ TripletProblem decode_diploid(byte_t const* ploidy, byte_t const* data, uint32_t
     o[2] = static_cast<float>(p2);
   }
   return problem;
+}
+
+TripletProblem decode_diploid(byte_t const* ploidy, byte_t const* data, uint32_t samples,
+                              int bits, float* out) {
+  const std::uint64_t mask = (std::uint64_t(1) << bits) - 1u;
+  const double top = static_cast<double>(mask);
+  // Up to 16 bits the quotients x / top come from a table made once for the file's depth:
+  // the same divisions, not one per value.
+  thread_local std::vector<double> quotients;
+  thread_local int quotient_bits = 0;
+  if (bits <= 16 && quotient_bits != bits) {
+    quotients.resize(static_cast<std::size_t>(mask) + 1);
+    for (std::uint64_t x = 0; x <= mask; ++x) quotients[x] = static_cast<double>(x) / top;
+    quotient_bits = bits;
+  }
+  const double* const table = quotients.data();
+  // Whole bytes for the common depths; any other takes the bits as they come.
+  if (bits == 8) return diploid_samples(ploidy, samples, out, [&]() { return table[*data++]; });
+  if (bits == 16) {
+    return diploid_samples(ploidy, samples, out, [&]() {
+      const unsigned x = data[0] | (static_cast<unsigned>(data[1]) << 8);
+      data += 2;
+      return table[x];
+    });
+  }
+  std::uint64_t pending = 0;
+  int size = 0;
+  return diploid_samples(ploidy, samples, out, [&]() {
+    while (size < bits) {
+      pending |= static_cast<std::uint64_t>(*data++) << size;
+      size += 8;
+    }
+    const std::uint64_t x = pending & mask;
+    pending >>= bits;
+    size -= bits;
+    return bits <= 16 ? table[x] : static_cast<double>(x) / top;
+  });
 }
 
 }  // namespace
