@@ -1,5 +1,5 @@
 // ISA-L behind genfile/inflate.h. The zlib and gzip wrappers are parsed here with zlib's
-// rules; ISA-L inflates the deflate data and checks the trailer's checksum (and length).
+// rules; ISA-L inflates the deflate data, keeps the checksum and checks a zlib stream's.
 #ifdef PLUVANT_HAVE_ISAL
 
 #include <isa-l/igzip_lib.h>
