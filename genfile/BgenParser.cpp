@@ -130,3 +130,23 @@ void BgenParser::read_probs(std::vector<std::vector<double>>* probs) {
   }
   m_state = e_ReadyForVariant;
 }
+
+genfile::bgen::TripletProblem BgenParser::read_triplets(float* out) {
+  if (m_state != e_ReadyForProbs) {
+    throw std::logic_error("BgenParser: read_triplets called without a variant");
+  }
+  genfile::bgen::TripletProblem problem;
+  try {
+    bg::read_genotype_data_block(*m_input, m_header, &m_raw_block);
+    bg::uncompress_probability_data(m_header, m_raw_block, &m_plain_block, m_number_of_alleles);
+    genfile::byte_t const* begin = m_plain_block.data();
+    problem = bg::decode_triplets(begin, begin + m_plain_block.size(), m_header, out);
+    m_other_sample = problem.other_shape
+                         ? SampleShape{true, static_cast<std::size_t>(problem.shape_sample), problem.ploidy, problem.phased}
+                         : SampleShape();
+  } catch (std::bad_alloc const&) {
+    throw bg::BGenError();
+  }
+  m_state = e_ReadyForVariant;
+  return problem;
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "genfile/bgen.h"
+#include "genfile/bgen_triplets.h"
 #include "genfile/types.h"
 
 // The first sample of a variant that is not diploid and unphased, as the decoder gave it.
@@ -65,8 +66,13 @@ class BgenParser {
 
   // One list of values per sample, in sample order; rebuilt on every call.
   void read_probs(std::vector<std::vector<double>>* probs);
-  // Of the last read_probs: its first sample that is not diploid and unphased, if any.
+  // Of the last read_probs or read_triplets: its first sample that is not diploid and unphased, if any.
   SampleShape const& first_other_sample() const { return m_other_sample; }
+
+  // In place of read_probs: the values as three floats per sample into out (3 x samples),
+  // as genfile::bgen::decode_triplets gives them. Allocates nothing once the block buffers
+  // have grown to the largest block.
+  genfile::bgen::TripletProblem read_triplets(float* out);
 
  private:
   enum State { e_Unopened = 0, e_HeaderPending = 1, e_ReadyForVariant = 2, e_ReadyForProbs = 3 };

@@ -5,14 +5,14 @@
 #include <memory>
 #include <vector>
 
+#include "genfile/inflate.h"
 #include "genfile/types.h"
-
-struct z_stream_s;
 
 namespace genfile {
 
 // Inflates one zlib stream piece by piece, so that a caller can judge the first bytes before
-// it takes more: what a file claims then costs nothing until the data bear it out.
+// it takes more: what a file claims then costs nothing until the data bear it out. Inflates
+// through genfile/inflate.h (ISA-L when built with it).
 class ZlibInflater {
  public:
   ZlibInflater(byte_t const* begin, byte_t const* end);
@@ -29,10 +29,7 @@ class ZlibInflater {
   bool finish_at(std::vector<byte_t>* dest, std::size_t size);
 
  private:
-  std::unique_ptr<z_stream_s> m_stream;
-  byte_t const* const m_end;
-  bool m_ended;
-  bool m_failed;
+  ZlibStream m_stream;
 };
 
 

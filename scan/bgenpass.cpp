@@ -82,7 +82,6 @@ void bgenMainPass() {
     std::string chromosome, rsid;
     genfile::bgen::uint32_t position = 0;
     std::vector<std::string> alleles;
-    std::vector<std::vector<double>> probs;
     genfile::bgen::uint32_t variants = 0;
     while (parser->read_variant(&chromosome, &position, &rsid, &alleles)) {
       // Named only when refused: nothing is built per variant.
@@ -98,27 +97,18 @@ void bgenMainPass() {
       copyField(chrom, chromosome);
       copyField(alleleA, alleles[0]);
       copyField(alleleB, alleles[1]);
-      parser->read_probs(&probs);
+      const genfile::bgen::TripletProblem problem = parser->read_triplets(gdata);
       ++variants;
       if (parser->first_other_sample().found) refuse(sampleShapeProblem(parser->first_other_sample()));
-      if (3 * probs.size() != static_cast<std::size_t>(genolength)) {
+      if (3 * static_cast<std::size_t>(parser->number_of_samples()) != static_cast<std::size_t>(genolength)) {
         throw genfile::bgen::BGenError();
       }
-      for (std::size_t i = 0; i < probs.size(); ++i) {
-        const std::vector<double>& sample = probs[i];
-        if (sample.size() != 3) {
-          refuse("sample " + std::to_string(i + 1) + " has " + std::to_string(sample.size()) +
-                 " values; the scan needs three");
-        }
-        for (int k = 0; k < 3; ++k) {
-          double value = sample[k];
-          if (value < 0.0) {
-            // A derived last probability can come out a rounding error below zero.
-            if (value < -1e-12) fail("Unrecognizable data type in bgen file!\n");
-            value = 0.0;
-          }
-          gdata[3 * i + k] = static_cast<float>(value);
-        }
+      if (problem.kind == genfile::bgen::TripletProblem::Entries) {
+        refuse("sample " + std::to_string(problem.sample + 1) + " has " + std::to_string(problem.entries) +
+               " values; the scan needs three");
+      }
+      if (problem.kind == genfile::bgen::TripletProblem::Negative) {
+        fail("Unrecognizable data type in bgen file!\n");
       }
       markerStatistics();
     }

@@ -3,7 +3,6 @@
 #include <emmintrin.h>
 #include <fcntl.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <QByteArray>
 #include <cerrno>
@@ -17,8 +16,11 @@
 #include "app/fail.h"
 #include "app/files.h"
 #include "app/globals.h"
+#include "genfile/inflate.h"
+#include "genfile/readahead.h"
 #include "scan/readahead.h"
 #include "scan/scan.h"
+#include "scan/zerocut.h"
 
 float ctextToFloat(const char* text, int o) {
   // Each digit is added in double precision and the sum rounded back to single precision
@@ -370,19 +372,23 @@ void genotypeTextPass(char* buffer, bool gzip) {
   GenotypeTextParser parser(fields, gdata, genolength, runMarkerStatistics, nullptr);
 
   if (gzip) {
-    gzFile gz = gzopen(name.constData(), "rb");
-    if (!gz) failToOpen("genotype", Genoname, errno ? errno : EIO);
-    gzbuffer(gz, 1 << 20);
-    // gzgets takes an int length.
-    const int length = buffersize > INT_MAX ? INT_MAX : static_cast<int>(buffersize);
-    while (gzgets(gz, buffer, length)) {
-      // A piece ends at its first zero byte.
-      if (!parser.feed(buffer, strlen(buffer))) refuse(name, parser);
+    genfile::GzipReader gz;
+    if (!gz.open(name.constData())) failToOpen("genotype", Genoname, errno ? errno : EIO);
+    // Pieces as gzgets gave them once, for the zero bytes: at most length - 1 bytes.
+    const int64_t length = buffersize > INT_MAX ? INT_MAX : buffersize;
+    ZeroCut cut(static_cast<size_t>(length - 1));
+    const auto feed = [&parser](const char* data, size_t n) { return parser.feed(data, n); };
+    // zlib inflated 2 MB at a time (or to the end of a member) and dropped a window in which
+    // it met damage, but kept what came before an early end. The next window is inflated in
+    // the helper thread while this one is parsed.
+    genfile::GzipReadAhead ahead(&gz, 2 << 20);
+    for (;;) {
+      const genfile::GzipReadAhead::Window w = ahead.next();
+      if (w.failed && !w.truncated) failReadingGenotypes();
+      if (w.n > 0 && !cut.apply(w.bytes, w.n, feed)) refuse(name, parser);
+      if (w.failed) failReadingGenotypes();
+      if (w.n == 0) break;
     }
-    int status = Z_OK;
-    gzerror(gz, &status);
-    if (status != Z_OK) failReadingGenotypes();
-    gzclose(gz);
   } else {
     const int fd = open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) failToOpen("genotype", Genoname, errno);

@@ -1,8 +1,7 @@
 // getData: the scan from its inputs to its end, as named steps in the order it runs them.
 
-#include <zlib.h>
-
 #include <QByteArray>
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "app/fail.h"
 #include "app/files.h"
 #include "app/globals.h"
+#include "genfile/inflate.h"
 #include "scan/bgenpass.h"
 #include "scan/genotext.h"
 #include "scan/lines.h"
@@ -41,32 +41,31 @@ QString plainFirstLine(const QByteArray& name) {
   return line;
 }
 
-// The first line of a gzip genotype file, from one read of at most 99999999 bytes.
+// The first line of a gzip genotype file, as one gzgets of at most 99999999 bytes read it:
+// up to its first line feed or zero byte.
 QString gzipFirstLine(const QByteArray& name) {
-  const int kBlock = 100000000;
-  char* block = static_cast<char*>(malloc(kBlock));
-  if (!block) failToStderr("GZip test error");
-  gzFile gz = gzopen(name.constData(), "rb");
-  if (!gz) failToOpen("genotype", Genoname, errno ? errno : EIO);
-  QString line;
-  const bool got = gzgets(gz, block, kBlock) != nullptr;
-  const size_t n = got ? strcspn(block, "\n") : 0;
-  // A first line cut short by damage must not pass for a short line; damage after it is
-  // the marker pass's to report, after the markers before it.
-  if (!got || block[n] != '\n') {
-    int status = Z_OK;
-    gzerror(gz, &status);
-    if (status != Z_OK) failReadingGenotypes();
+  const size_t kLimit = 99999999;
+  genfile::GzipReader gz;
+  if (!gz.open(name.constData())) failToOpen("genotype", Genoname, errno ? errno : EIO);
+  // zlib inflated 16 KB at a time here: damage met within the windows up to the one holding
+  // the first line feed ends the run now, as does an early end before that line feed. Damage
+  // after it is the marker pass's to report, after the markers before it.
+  std::string text;
+  char window[16384];
+  for (;;) {
+    const size_t got = gz.read(window, sizeof window);
+    const bool lineEnd = memchr(window, '\n', got) != nullptr;
+    if (gz.failed() && (!gz.truncated() || !lineEnd)) {
+      failReadingGenotypes();
+    }
+    text.append(window, got);
+    if (got == 0 || lineEnd || gz.failed() || text.size() >= kLimit) break;
   }
-  if (got) {
-    size_t begin = 0, end = n;
-    if (n >= 3 && memcmp(block, "\xEF\xBB\xBF", 3) == 0) begin = 3;  // a UTF-8 byte-order mark
-    if (end > 0 && block[end - 1] == '\r') --end;  // as for plain text, CR LF is a line end
-    line = end > begin ? QString::fromLatin1(block + begin, static_cast<int>(end - begin)) : QString();
-  }
-  gzclose(gz);
-  free(block);
-  return line;
+  const size_t n = std::min(strcspn(text.c_str(), "\n"), std::min(text.size(), kLimit));
+  size_t begin = 0, end = n;
+  if (n >= 3 && memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) begin = 3;  // a UTF-8 byte-order mark
+  if (end > 0 && text[end - 1] == '\r') --end;  // as for plain text, CR LF is a line end
+  return end > begin ? QString::fromLatin1(text.data() + begin, static_cast<int>(end - begin)) : QString();
 }
 
 // An allocation that fails ends the run with its message on standard error; an empty message

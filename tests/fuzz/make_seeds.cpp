@@ -1,6 +1,7 @@
 // Writes the seed corpus of every fuzz target into corpus/<target>/ under the given directory,
-// from the tests' BGEN fixture builder and small tables like the tests' own.
+// from the tests' BGEN fixture builder, small tables like the tests' own and small gzip files.
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <string>
@@ -83,6 +84,40 @@ void textSeeds() {
                                    std::string("\x00\x01\x00\x01\x01\x01\x01\x03\x01\x01\x01", 11));
 }
 
+// gzip files (behind the byte that picks the read size): one member, two with a name and a
+// header check, one with bytes after it; and a zlib stream.
+std::string gzipMember(const std::string& text, gz_header* header) {
+  z_stream zs{};
+  deflateInit2(&zs, 6, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+  if (header) deflateSetHeader(&zs, header);
+  std::string out(deflateBound(&zs, text.size()) + 64, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  zs.avail_in = static_cast<uInt>(text.size());
+  zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
+  zs.avail_out = static_cast<uInt>(out.size());
+  deflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+void gzipSeeds() {
+  const std::string text = "1 rs1 100 A G 1 0 0 0 1 0 0 0 1\n1 rs2 200 C T 0.5 0.5 0 0 1 0 0.999 0 0\n";
+  static char name[] = "g.txt";
+  gz_header h{};
+  h.name = reinterpret_cast<Bytef*>(name);
+  h.hcrc = 1;
+  seed("gzip", "one", "\x05" + gzipMember(text, nullptr));
+  seed("gzip", "two", "\x30" + gzipMember(text, &h) + gzipMember(text + text, nullptr));
+  seed("gzip", "trailing", "\x01" + gzipMember(text, nullptr) + "xyz");
+  std::string stream(compressBound(text.size()), '\0');
+  uLongf length = stream.size();
+  compress2(reinterpret_cast<Bytef*>(&stream[0]), &length, reinterpret_cast<const Bytef*>(text.data()),
+            text.size(), 9);
+  stream.resize(length);
+  seed("gzip", "zlibstream", "\x07" + stream);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,5 +128,6 @@ int main(int argc, char** argv) {
   root = argv[1];
   bgenSeeds();
   textSeeds();
+  gzipSeeds();
   return 0;
 }

@@ -1,0 +1,159 @@
+#include "genfile/bgen_triplets.h"
+
+#include <vector>
+
+namespace genfile {
+namespace bgen {
+
+namespace {
+
+// Takes what the general decoders hand over and keeps it as the scan's floats.
+struct TripletSetter {
+  explicit TripletSetter(float* out) : out(out) {}
+  void start_variant(std::size_t) {}
+  void set_min_max_ploidy(uint32_t, uint32_t, uint32_t, uint32_t) {}
+  void select_sample(std::size_t i) { sample = i; }
+  void set_number_of_entries(std::size_t ploidy, std::size_t number_of_entries, OrderType order,
+                             ValueType) {
+    const bool phased = order == eHaplotypeAlleleOrder;
+    if ((ploidy != 2 || phased) && !problem.other_shape) {
+      problem.other_shape = true;
+      problem.shape_sample = sample;
+      problem.ploidy = static_cast<std::uint32_t>(ploidy);
+      problem.phased = phased;
+    }
+    entries = number_of_entries;
+    next = 0;
+    if (entries != 3 && problem.kind == TripletProblem::None) {
+      problem.kind = TripletProblem::Entries;
+      problem.sample = sample;
+      problem.entries = static_cast<std::uint32_t>(entries);
+    }
+  }
+  void store_value(double value) {
+    const std::size_t k = next++;
+    if (entries != 3) return;
+    if (value < 0.0) {
+      // A derived last probability can come out a rounding error below zero.
+      if (value < -1e-12 && problem.kind == TripletProblem::None) {
+        problem.kind = TripletProblem::Negative;
+        problem.sample = sample;
+      }
+      value = 0.0;
+    }
+    out[3 * sample + k] = static_cast<float>(value);
+  }
+  void store_value(MissingValue) { store_value(0.0); }
+
+  float* out;
+  std::size_t sample = 0, entries = 0, next = 0;
+  TripletProblem problem;
+};
+
+// Layout 2 with two alleles, unphased, every sample diploid, 1 to 32 bits and all the bits
+// there: two stored values per sample. Gives what the general decoder gives.
+// The samples of a diploid block, with next() giving the stored values in order.
+template <typename Next>
+TripletProblem diploid_samples(byte_t const* ploidy, uint32_t samples, float* out, Next next) {
+  TripletProblem problem;
+  // Hot loop: one pass over the samples, nothing allocated.
+  for (uint32_t i = 0; i < samples; ++i) {
+    const double p0 = next();
+    const double p1 = next();
+    float* const o = out + 3 * static_cast<std::size_t>(i);
+    if (ploidy[i] & 0x80) {
+      o[0] = o[1] = o[2] = 0.0f;
+      continue;
+    }
+    double sum = 0.0;
+    sum += p0;
+    sum += p1;
+    if (sum > 1.00000001) throw BGenError();
+    double p2 = 1.0 - sum;
+    if (p2 < 0.0) {
+      if (p2 < -1e-12 && problem.kind == TripletProblem::None) {
+        problem.kind = TripletProblem::Negative;
+        problem.sample = i;
+      }
+      p2 = 0.0;
+    }
+    o[0] = static_cast<float>(p0);
+    o[1] = static_cast<float>(p1);
+    o[2] = static_cast<float>(p2);
+  }
+  return problem;
+}
+
+TripletProblem decode_diploid(byte_t const* ploidy, byte_t const* data, uint32_t samples,
+                              int bits, float* out) {
+  const std::uint64_t mask = (std::uint64_t(1) << bits) - 1u;
+  const double top = static_cast<double>(mask);
+  // Up to 16 bits the quotients x / top come from a table made once for the file's depth:
+  // the same divisions, not one per value.
+  thread_local std::vector<double> quotients;
+  thread_local int quotient_bits = 0;
+  if (bits <= 16 && quotient_bits != bits) {
+    quotients.resize(static_cast<std::size_t>(mask) + 1);
+    for (std::uint64_t x = 0; x <= mask; ++x) quotients[x] = static_cast<double>(x) / top;
+    quotient_bits = bits;
+  }
+  const double* const table = quotients.data();
+  // Whole bytes for the common depths; any other takes the bits as they come.
+  if (bits == 8) return diploid_samples(ploidy, samples, out, [&]() { return table[*data++]; });
+  if (bits == 16) {
+    return diploid_samples(ploidy, samples, out, [&]() {
+      const unsigned x = data[0] | (static_cast<unsigned>(data[1]) << 8);
+      data += 2;
+      return table[x];
+    });
+  }
+  std::uint64_t pending = 0;
+  int size = 0;
+  return diploid_samples(ploidy, samples, out, [&]() {
+    while (size < bits) {
+      pending |= static_cast<std::uint64_t>(*data++) << size;
+      size += 8;
+    }
+    const std::uint64_t x = pending & mask;
+    pending >>= bits;
+    size -= bits;
+    return bits <= 16 ? table[x] : static_cast<double>(x) / top;
+  });
+}
+
+}  // namespace
+
+TripletProblem decode_triplets(byte_t const* begin, byte_t const* end, Context const& context,
+                               float* out) {
+  if (layout_of(context.flags) == 2 && end >= begin && end - begin >= 8) {
+    const uint32_t samples = context.number_of_samples;
+    uint32_t stated_samples;
+    uint16_t alleles;
+    byte_t const* p = read_little_endian_integer(begin, end, &stated_samples);
+    p = read_little_endian_integer(p, end, &alleles);
+    const std::uint8_t min_ploidy = p[0], max_ploidy = p[1];
+    p += 2;
+    if (stated_samples == samples && alleles == 2 && min_ploidy == 2 && max_ploidy == 2 &&
+        static_cast<std::uint64_t>(end - p) >= static_cast<std::uint64_t>(samples) + 2) {
+      byte_t const* const ploidy = p;
+      const bool phased = (ploidy[samples] & 1) != 0;
+      const int bits = ploidy[samples + 1];
+      byte_t const* const data = ploidy + samples + 2;
+      bool diploid = !phased && bits >= 1 && bits <= 32 &&
+                     static_cast<std::uint64_t>(end - data) * 8u >=
+                         2u * static_cast<std::uint64_t>(bits) * samples;
+      for (uint32_t i = 0; diploid && i < samples; ++i) diploid = (ploidy[i] & 0x3F) == 2;
+      if (diploid) return decode_diploid(ploidy, data, samples, bits, out);
+    }
+  }
+  TripletSetter setter(out);
+  if (context.flags & 0x38) {  // as the reading class chooses
+    v12::parse_probability_data(begin, end, context, setter);
+  } else {
+    v11::parse_probability_data(begin, end, context, setter);
+  }
+  return setter.problem;
+}
+
+}  // namespace bgen
+}  // namespace genfile
