@@ -362,7 +362,8 @@ PLUVANT_AVX void residualLanesAvx(const TraitLanes& block, const float* x, const
 
 // G blocks in one pass. The float sums of two blocks share one register: their lane masks
 // are interleaved by one shuffle, lanes (0, 1) of each block in the low half and (2, 3) in
-// the high half; floatSlot gives where a block's lane sits.
+// the high half; floatSlot gives where a block's lane sits. An odd last block fills a
+// register with itself twice.
 inline int floatSlot(int member, int lane) { return (lane < 2 ? 0 : 4) + 2 * member + (lane & 1); }
 
 template <int G, bool infoSums>
@@ -370,9 +371,11 @@ PLUVANT_AVX void accumulateGroupAvx(const TraitLanes* blocks, const float* x, co
                                     const float* pAB, const float* pBB, const int* unusable,
                                     int unusableCount, LaneSums* out) {
   static_assert(G >= 1 && G <= 2, "two blocks fill the registers");
+  constexpr int F = (G + 1) / 2;  // float registers per sum
   __m256d sx[G], sy[G], sxy[G], sxx[G];
   for (int g = 0; g < G; ++g) sx[g] = sy[g] = sxy[g] = sxx[g] = _mm256_setzero_pd();
-  __m256 aa = _mm256_setzero_ps(), ab = aa, bb = aa, is = aa, it = aa;
+  __m256 aa[F], ab[F], bb[F], is[F], it[F];
+  for (int f = 0; f < F; ++f) aa[f] = ab[f] = bb[f] = is[f] = it[f] = _mm256_setzero_ps();
   const __m256d missing = _mm256_set1_pd(blocks[0].missing);
   const double* y[G];
   for (int g = 0; g < G; ++g) y[g] = blocks[g].y;
@@ -394,25 +397,30 @@ PLUVANT_AVX void accumulateGroupAvx(const TraitLanes* blocks, const float* x, co
       sxy[g] = _mm256_add_pd(sxy[g], _mm256_mul_pd(y0, x0));
       sxx[g] = _mm256_add_pd(sxx[g], _mm256_mul_pd(x0, x0));
     }
-    const __m256 p0 = _mm256_castpd_ps(present[0]);
-    const __m256 presentF = _mm256_shuffle_ps(p0, G > 1 ? _mm256_castpd_ps(present[G - 1]) : p0,
-                                              _MM_SHUFFLE(2, 0, 2, 0));
-    aa = _mm256_add_ps(aa, _mm256_and_ps(_mm256_set1_ps(pAA[i]), presentF));
-    ab = _mm256_add_ps(ab, _mm256_and_ps(_mm256_set1_ps(pAB[i]), presentF));
-    bb = _mm256_add_ps(bb, _mm256_and_ps(_mm256_set1_ps(pBB[i]), presentF));
-    if (infoSums) {
-      const float e = infoDosage(pAB[i], pBB[i]);
-      const float f = infoSquare(pAB[i], pBB[i]);
-      is = _mm256_add_ps(is, _mm256_and_ps(_mm256_set1_ps(e), presentF));
-      it = _mm256_add_ps(it, _mm256_and_ps(_mm256_set1_ps(f - e * e), presentF));
+    const __m256 pA = _mm256_set1_ps(pAA[i]), pB = _mm256_set1_ps(pAB[i]), pC = _mm256_set1_ps(pBB[i]);
+    for (int f = 0; f < F; ++f) {
+      const __m256 first = _mm256_castpd_ps(present[2 * f]);
+      const __m256 second = 2 * f + 1 < G ? _mm256_castpd_ps(present[2 * f + 1]) : first;
+      const __m256 presentF = _mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+      aa[f] = _mm256_add_ps(aa[f], _mm256_and_ps(pA, presentF));
+      ab[f] = _mm256_add_ps(ab[f], _mm256_and_ps(pB, presentF));
+      bb[f] = _mm256_add_ps(bb[f], _mm256_and_ps(pC, presentF));
+      if (infoSums) {
+        const float e = infoDosage(pAB[i], pBB[i]);
+        const float q = infoSquare(pAB[i], pBB[i]);
+        is[f] = _mm256_add_ps(is[f], _mm256_and_ps(_mm256_set1_ps(e), presentF));
+        it[f] = _mm256_add_ps(it[f], _mm256_and_ps(_mm256_set1_ps(q - e * e), presentF));
+      }
     }
   }
-  alignas(32) float fa[8], fb[8], fc[8], fs[8], ft[8];
-  _mm256_store_ps(fa, aa);
-  _mm256_store_ps(fb, ab);
-  _mm256_store_ps(fc, bb);
-  _mm256_store_ps(fs, is);
-  _mm256_store_ps(ft, it);
+  alignas(32) float fa[F][8], fb[F][8], fc[F][8], fs[F][8], ft[F][8];
+  for (int f = 0; f < F; ++f) {
+    _mm256_store_ps(fa[f], aa[f]);
+    _mm256_store_ps(fb[f], ab[f]);
+    _mm256_store_ps(fc[f], bb[f]);
+    _mm256_store_ps(fs[f], is[f]);
+    _mm256_store_ps(ft[f], it[f]);
+  }
   for (int g = 0; g < G; ++g) {
     LaneSums* o = out + g;
     int64_t counts[kTraitLanes] = {0, 0, 0, 0};
@@ -425,12 +433,12 @@ PLUVANT_AVX void accumulateGroupAvx(const TraitLanes* blocks, const float* x, co
     for (int l = 0; l < kTraitLanes; ++l) {
       o->errors[l] = static_cast<int>(counts[l]);
       o->n[l] = blocks[g].present[l] - o->errors[l];
-      const int slot = floatSlot(g, l);
-      o->aa[l] = fa[slot];
-      o->ab[l] = fb[slot];
-      o->bb[l] = fc[slot];
-      o->infoS[l] = fs[slot];
-      o->infoT[l] = ft[slot];
+      const int f = g / 2, slot = floatSlot(g % 2, l);
+      o->aa[l] = fa[f][slot];
+      o->ab[l] = fb[f][slot];
+      o->bb[l] = fc[f][slot];
+      o->infoS[l] = fs[f][slot];
+      o->infoT[l] = ft[f][slot];
     }
     _mm256_storeu_pd(o->sx, sx[g]);
     _mm256_storeu_pd(o->sy, sy[g]);
@@ -443,7 +451,7 @@ template <int G>
 PLUVANT_AVX void residualGroupAvx(const TraitLanes* blocks, const float* x, const double (*b)[4],
                                   const double (*a)[4], const double (*mean)[4], bool total,
                                   double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]) {
-  static_assert(G >= 1 && G <= 2, "two blocks fill the registers");
+  static_assert(G >= 1 && G <= kLaneGroup, "a group fills the registers");
   __m256d bv[G], av[G], meanv[G], res[G], tot[G];
   const double* y[G];
   for (int g = 0; g < G; ++g) {
@@ -485,7 +493,12 @@ void accumulateLaneGroup(const TraitLanes* blocks, int count, const float* x, co
                          int unusableCount, bool infoSums, LaneSums* out, LaneCode code) {
 #if defined(PLUVANT_AVX_LANES)
   if (code == LaneCode::kAvx) {
-    if (count == 2) {
+    // Three blocks' sums would not fit in the registers: two, then one.
+    if (count == 3) {
+      accumulateLaneGroup(blocks, 2, x, pAA, pAB, pBB, unusable, unusableCount, infoSums, out, code);
+      accumulateLaneGroup(blocks + 2, 1, x, pAA, pAB, pBB, unusable, unusableCount, infoSums,
+                          out + 2, code);
+    } else if (count == 2) {
       if (infoSums)
         accumulateGroupAvx<2, true>(blocks, x, pAA, pAB, pBB, unusable, unusableCount, out);
       else
@@ -517,7 +530,9 @@ void residualLaneGroup(const TraitLanes* blocks, int count, const float* x,
         mean[g][l] = sums[g].sy[l] / sums[g].n[l];
       }
     }
-    if (count == 2)
+    if (count == 3)
+      residualGroupAvx<3>(blocks, x, b, a, mean, total, ssres, sstot);
+    else if (count == 2)
       residualGroupAvx<2>(blocks, x, b, a, mean, total, ssres, sstot);
     else
       residualGroupAvx<1>(blocks, x, b, a, mean, total, ssres, sstot);

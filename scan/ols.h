@@ -84,7 +84,7 @@ void accumulateLanes(const TraitLanes& block, const float* x, const float* pAA, 
 
 // accumulateLanes for `count` blocks (at most kLaneGroup) that share the genotypes, in one
 // pass over the individuals: independent sums overlap, and the genotypes are read once.
-constexpr int kLaneGroup = 2;
+constexpr int kLaneGroup = 3;
 void accumulateLaneGroup(const TraitLanes* blocks, int count, const float* x, const float* pAA,
                          const float* pAB, const float* pBB, const int* unusable,
                          int unusableCount, bool infoSums, LaneSums* out,

@@ -270,25 +270,25 @@ TEST(AnalysisKernel, LanesGiveTheScalarSumsBitForBit) {
       double ssres[kTraitLanes], sstot[kTraitLanes];
       residualLanes(block, x.data(), fits, sums, true, ssres, sstot, code);
 
-      // A group of two blocks, the second with the traits in reverse order, must give each
+      // A group of three blocks, the second with the traits in reverse order, must give each
       // block's sums as it gives them alone.
       std::vector<const double*> reversed(rows.rbegin(), rows.rend());
       std::vector<double> room2(static_cast<size_t>(n) * kTraitLanes);
-      TraitLanes group[2] = {block, TraitLanes()};
+      TraitLanes group[3] = {block, TraitLanes(), block};
       group[1].y = room2.data();
       fillTraitLanes(reversed.data(), traits, n, NA, &group[1]);
-      LaneSums groupSums[2];
-      accumulateLaneGroup(group, 2, x.data(), pAA.data(), pAB.data(), pBB.data(), unusable.data(),
+      LaneSums groupSums[3];
+      accumulateLaneGroup(group, 3, x.data(), pAA.data(), pAB.data(), pBB.data(), unusable.data(),
                           static_cast<int>(unusable.size()), true, groupSums, code);
-      LineFit groupFits[2][kTraitLanes];
-      for (int g = 0; g < 2; ++g)
+      LineFit groupFits[3][kTraitLanes];
+      for (int g = 0; g < 3; ++g)
         for (int l = 0; l < kTraitLanes; ++l) groupFits[g][l] = fitLine(laneTraitSums(groupSums[g], l));
-      double groupRes[2][kTraitLanes], groupTot[2][kTraitLanes];
-      residualLaneGroup(group, 2, x.data(), groupFits, groupSums, true, groupRes, groupTot, code);
-      for (int g = 0; g < 2; ++g) {
+      double groupRes[3][kTraitLanes], groupTot[3][kTraitLanes];
+      residualLaneGroup(group, 3, x.data(), groupFits, groupSums, true, groupRes, groupTot, code);
+      for (int g = 0; g < 3; ++g) {
         for (int t = 0; t < traits; ++t) {
           SCOPED_TRACE(testing::Message() << "group member " << g << ", trait " << t);
-          const int l = g == 0 ? t : traits - 1 - t;
+          const int l = g == 1 ? traits - 1 - t : t;
           const TraitSums got = laneTraitSums(groupSums[g], l), want = laneTraitSums(sums, t);
           EXPECT_EQ(got.n, want.n);
           EXPECT_EQ(got.errors, want.errors);
