@@ -52,7 +52,8 @@ BgenParser::BgenParser(std::string const& filename)
       m_header(),
       m_data_offset(0),
       m_state(e_Unopened),
-      m_samples_named(false) {
+      m_samples_named(false),
+      m_number_of_alleles(0) {
   std::unique_ptr<std::ifstream> stream(new std::ifstream(m_path, std::ios::in | std::ios::binary));
   if (stream->fail()) throw std::invalid_argument(m_path);
   m_input = std::move(stream);
@@ -91,8 +92,16 @@ bool BgenParser::read_variant(std::string* chromosome, bg::uint32_t* position,
   try {
     const bool found = bg::read_snp_identifying_data(
         *m_input, m_header, &SNPID, rsid, chromosome, position,
-        [alleles](std::size_t n) { alleles->resize(n); },
-        [alleles](std::size_t i, std::string const& allele) { alleles->at(i) = allele; });
+        // The alleles are appended as they arrive rather than made room for at once: the
+        // count is the file's word, the alleles are bytes it must hold.
+        [this, alleles](std::size_t n) {
+          alleles->clear();
+          m_number_of_alleles = static_cast<bg::uint32_t>(n);
+        },
+        [alleles](std::size_t i, std::string const& allele) {
+          if (i != alleles->size()) throw std::logic_error("BgenParser: alleles out of order");
+          alleles->push_back(allele);
+        });
     if (!found) return false;
   } catch (std::bad_alloc const&) {
     throw bg::BGenError();
@@ -108,7 +117,7 @@ void BgenParser::read_probs(std::vector<std::vector<double>>* probs) {
   ProbSetter setter(probs, &m_other_sample);
   try {
     bg::read_genotype_data_block(*m_input, m_header, &m_raw_block);
-    bg::uncompress_probability_data(m_header, m_raw_block, &m_plain_block);
+    bg::uncompress_probability_data(m_header, m_raw_block, &m_plain_block, m_number_of_alleles);
     genfile::byte_t const* begin = m_plain_block.data();
     genfile::byte_t const* end = begin + m_plain_block.size();
     if (m_header.flags & 0x38) {

@@ -65,13 +65,11 @@ void bgenFirstPass() {
       std::string chromosome, rsid;
       genfile::bgen::uint32_t position = 0;
       std::vector<std::string> alleles;
-      std::vector<std::vector<double>> probs;
-      if (parser.read_variant(&chromosome, &position, &rsid, &alleles)) {
-        parser.read_probs(&probs);
-        samples = probs.size();
-      } else {
-        samples = parser.number_of_samples();  // no variant: the header tells
-      }
+      parser.read_variant(&chromosome, &position, &rsid, &alleles);
+      // Every block repeats the header's count. No block is read before the phenotype file
+      // has confirmed it: a header claiming millions of samples would otherwise cost memory
+      // for each of them before the mismatch is found. The main pass reads every block.
+      samples = parser.number_of_samples();
     }
     if (samples > static_cast<std::size_t>(INT_MAX / 3)) {
       printf("Too many samples in bgen file: %zu\n", samples);

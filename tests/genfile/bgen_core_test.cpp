@@ -423,9 +423,12 @@ TEST(BgenProbabilities, LayoutsZeroAndOne) {
                bg::BGenError);
   bg::uncompress_probability_data(context(2, bg::e_v10Layout | 1), bytes(le32(12) + zipped(plain)), &out);
   EXPECT_EQ(out, b);
-  bg::uncompress_probability_data(context(2, bg::e_v10Layout | 1), bytes(le32(11) + zipped(plain.substr(1))), &out);
-  EXPECT_THROW(bg::v11::parse_probability_data(out.data(), out.data() + out.size(),
-                                               context(2, bg::e_v10Layout | 1), r),
+  // A layout 0 size word other than 6N is refused before anything is inflated.
+  EXPECT_THROW(bg::uncompress_probability_data(context(2, bg::e_v10Layout | 1),
+                                               bytes(le32(11) + zipped(plain.substr(1))), &out),
+               bg::BGenError);
+  EXPECT_THROW(bg::uncompress_probability_data(context(2, bg::e_v10Layout | 1),
+                                               bytes(le32(0xFFFFFFFFu) + zipped(plain)), &out),
                bg::BGenError);
   EXPECT_THROW(bg::uncompress_probability_data(context(2, bg::e_v12Layout | 1), bytes(le32(10) + zipped("01234567890")), &out),
                bg::BGenError);
@@ -615,5 +618,6 @@ TEST(BgenWriters, PreconditionsThrowBeforeWriting) {
   EXPECT_THROW(bg::v12::impl::write_scaled_probs(&data, &offset, w, 3, 8, buf, buf + 4), std::logic_error);
   const double many[6] = {1, 1, 1, 1, 1, 0};
   EXPECT_THROW(bg::v12::impl::write_scaled_probs(&data, &offset, many, 6, 16, buf, buf + 2), std::logic_error);
-  EXPECT_THROW(genfile::zlib_compress("a", "a" + 1, nullptr), std::logic_error);
+  const char one[] = "a";
+  EXPECT_THROW(genfile::zlib_compress(one, one + 1, nullptr), std::logic_error);
 }
