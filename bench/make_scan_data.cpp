@@ -6,6 +6,8 @@
 //   --missing-pheno=F   share of phenotype values written as NA (default 0.02)
 //   --unusable=F        share of genotypes written as "0 0 0" (default 0)
 //   --monomorphic=F     share of markers where every usable genotype is "1 0 0" (default 0)
+//   --certain=F         share of genotypes given as a sure call, "1 0 0", "0 1 0" or "0 0 1"
+//                       (default 0.7); the others carry two three-decimal probabilities
 //   --gzip=FILE         the genotype text, gzip-compressed at the default level
 //   --bgen8=FILE, --bgen16=FILE   the genotypes as BGEN 1.2, layout 2, zlib
 //   --oxford=PREFIX     PREFIX.gen (six leading columns) and PREFIX.sample
@@ -140,7 +142,7 @@ void appendProb(std::string* line, double v) {
 
 int main(int argc, char** argv) {
   std::vector<const char*> pos;
-  double missingPheno = 0.02, unusable = 0, monomorphic = 0;
+  double missingPheno = 0.02, unusable = 0, monomorphic = 0, certain = 0.7;
   std::string gzName, bgen8, bgen16, oxford, plinkPheno, v;
   for (int a = 1; a < argc; ++a) {
     if (strncmp(argv[a], "--", 2) != 0)
@@ -151,6 +153,8 @@ int main(int argc, char** argv) {
       unusable = atof(v.c_str());
     else if (option(argv[a], "--monomorphic", &v))
       monomorphic = atof(v.c_str());
+    else if (option(argv[a], "--certain", &v))
+      certain = atof(v.c_str());
     else if (!option(argv[a], "--gzip", &gzName) && !option(argv[a], "--bgen8", &bgen8) &&
              !option(argv[a], "--bgen16", &bgen16) && !option(argv[a], "--oxford", &oxford) &&
              !option(argv[a], "--plink-pheno", &plinkPheno)) {
@@ -219,7 +223,7 @@ int main(int argc, char** argv) {
     values.clear();
     for (int i = 0; i < n; ++i) {
       const int g = (rng.unit() < maf) + (rng.unit() < maf);
-      const double sure = rng.unit() < 0.7 ? 1.0 : std::round((0.8 + 0.2 * rng.unit()) * 1000) / 1000;
+      const double sure = rng.unit() < certain ? 1.0 : std::round((0.8 + 0.2 * rng.unit()) * 1000) / 1000;
       double* p = &probs[3 * static_cast<size_t>(i)];
       p[0] = p[1] = p[2] = 0;
       if (fixed) {

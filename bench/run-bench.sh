@@ -54,14 +54,16 @@ peak_mb() { cut -d' ' -f2 "$1.times" | sort -g | tail -1 | awk '{printf "%.0f", 
 
 # data NAME N M T [plink]: generator output for one shape; with "plink" also the inputs
 # plink2 reads (Oxford .gen/.sample, the same .gen gzipped, BGEN, phenotype table).
+# Imputed files are mostly uncertain calls: four genotypes in five carry "0.xyz" values.
+certain=0.2
 data() {
   local name=$1 n=$2 m=$3 t=$4
   if [ "${5:-}" = plink ]; then
-    "$gen" "$n" "$m" "$t" "$name.pheno" "$name.txt" 1 --gzip="$name.txt.gz" \
+    "$gen" "$n" "$m" "$t" "$name.pheno" "$name.txt" 1 --certain=$certain --gzip="$name.txt.gz" \
       --bgen8="$name.bgen" --oxford="$name" --plink-pheno="$name.plink-pheno"
     gzip -k -f "$name.gen"
   else
-    "$gen" "$n" "$m" "$t" "$name.pheno" "$name.txt" 1
+    "$gen" "$n" "$m" "$t" "$name.pheno" "$name.txt" 1 --certain=$certain
   fi
 }
 

@@ -173,9 +173,23 @@ inline bool hasMark(uint64_t marks, ptrdiff_t from, unsigned end) {
   return (marks & ((uint64_t{1} << end) - 1) & after) != 0;
 }
 
-inline unsigned digitOrZero(char c) {
-  const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
-  return d <= 9 ? d : 0;
+// A byte's digit times 100, 10 and 1 for the value table's index; 0 for a byte that is no
+// digit. Lookups rather than compares, so that no branch depends on the text.
+struct DigitWeights {
+  uint16_t hundreds[256], tens[256], ones[256];
+  DigitWeights() {
+    for (int c = 0; c < 256; ++c) {
+      const int d = c >= '0' && c <= '9' ? c - '0' : 0;
+      hundreds[c] = static_cast<uint16_t>(100 * d);
+      tens[c] = static_cast<uint16_t>(10 * d);
+      ones[c] = static_cast<uint16_t>(d);
+    }
+  }
+};
+
+const DigitWeights& digitWeights() {
+  static const DigitWeights weights;
+  return weights;
 }
 
 }  // namespace
@@ -202,6 +216,7 @@ bool GenotypeTextParser::parse(const char* p, const char* end) {
   const __m128i blank = _mm_set1_epi8(' '), lineFeed = _mm_set1_epi8('\n');
   const __m128i lower = _mm_set1_epi8(0x20), letterE = _mm_set1_epi8('e');
   const float* const table = valueTable();
+  const DigitWeights& w = digitWeights();
   const char* start = p;   // first byte of the current field within this piece
   const char* lastE = p;   // the last "e" or "E" of the blocks before the current one
   // Kept in registers in the hot loop; field_ is brought up to date around other calls.
@@ -249,10 +264,14 @@ bool GenotypeTextParser::parse(const char* p, const char* end) {
         } else {
           const char first = n > 0 ? start[0] : lastValueStart;
           lastValueStart = first;
-          const unsigned d2 = n > 2 ? digitOrZero(start[2]) : 0;
-          const unsigned d3 = n > 3 ? digitOrZero(start[3]) : 0;
-          const unsigned d4 = n > 4 ? digitOrZero(start[4]) : 0;
-          v = table[(first == '1' ? 1000 : 0) + d2 * 100 + d3 * 10 + d4];
+          // Texts of one and of five bytes alternate at random: the digits are taken without
+          // branching on the length, bytes past the text masked to zero (no digit).
+          uint32_t word;
+          memcpy(&word, start + 1, sizeof word);
+          const size_t inText = n < 1 ? 0 : n > 5 ? 4 : n - 1;  // bytes of word within the text
+          word &= static_cast<uint32_t>((uint64_t{1} << (8 * inText)) - 1);
+          v = table[(first == '1' ? 1000 : 0) + w.hundreds[(word >> 8) & 0xFF] +
+                    w.tens[(word >> 16) & 0xFF] + w.ones[word >> 24]];
         }
         const int64_t k = field - 5;
         if (k < nvalues) values[k] = v;

@@ -359,9 +359,189 @@ PLUVANT_AVX void residualLanesAvx(const TraitLanes& block, const float* x, const
   _mm256_storeu_pd(ssres, res);
   if (total) _mm256_storeu_pd(sstot, tot);
 }
+
+// G blocks in one pass. The float sums of two blocks share one register: their lane masks
+// are interleaved by one shuffle, lanes (0, 1) of each block in the low half and (2, 3) in
+// the high half; floatSlot gives where a block's lane sits. An odd last block fills a
+// register with itself twice.
+inline int floatSlot(int member, int lane) { return (lane < 2 ? 0 : 4) + 2 * member + (lane & 1); }
+
+template <int G, bool infoSums>
+PLUVANT_AVX void accumulateGroupAvx(const TraitLanes* blocks, const float* x, const float* pAA,
+                                    const float* pAB, const float* pBB, const int* unusable,
+                                    int unusableCount, LaneSums* out) {
+  static_assert(G >= 1 && G <= 2, "two blocks fill the registers");
+  constexpr int F = (G + 1) / 2;  // float registers per sum
+  __m256d sx[G], sy[G], sxy[G], sxx[G];
+  for (int g = 0; g < G; ++g) sx[g] = sy[g] = sxy[g] = sxx[g] = _mm256_setzero_pd();
+  __m256 aa[F], ab[F], bb[F], is[F], it[F];
+  for (int f = 0; f < F; ++f) aa[f] = ab[f] = bb[f] = is[f] = it[f] = _mm256_setzero_ps();
+  const __m256d missing = _mm256_set1_pd(blocks[0].missing);
+  const double* y[G];
+  for (int g = 0; g < G; ++g) y[g] = blocks[g].y;
+  const int count = blocks[0].count;
+  // Hot loop: one pass over the individuals for every lane of the group. A missing phenotype
+  // zeroes its lane's y and x, so each product and sum term is +0.0 there.
+  for (int i = 0; i < count; ++i) {
+    const float xi = x[i];
+    if (xi == -1) continue;
+    const __m256d xv = _mm256_set1_pd(static_cast<double>(xi));
+    __m256d present[G];
+    for (int g = 0; g < G; ++g) {
+      const __m256d yv = _mm256_loadu_pd(y[g] + static_cast<size_t>(i) * kTraitLanes);
+      present[g] = _mm256_cmp_pd(yv, missing, _CMP_NEQ_UQ);
+      const __m256d y0 = _mm256_and_pd(yv, present[g]);
+      const __m256d x0 = _mm256_and_pd(xv, present[g]);
+      sx[g] = _mm256_add_pd(sx[g], x0);
+      sy[g] = _mm256_add_pd(sy[g], y0);
+      sxy[g] = _mm256_add_pd(sxy[g], _mm256_mul_pd(y0, x0));
+      sxx[g] = _mm256_add_pd(sxx[g], _mm256_mul_pd(x0, x0));
+    }
+    const __m256 pA = _mm256_set1_ps(pAA[i]), pB = _mm256_set1_ps(pAB[i]), pC = _mm256_set1_ps(pBB[i]);
+    for (int f = 0; f < F; ++f) {
+      const __m256 first = _mm256_castpd_ps(present[2 * f]);
+      const __m256 second = 2 * f + 1 < G ? _mm256_castpd_ps(present[2 * f + 1]) : first;
+      const __m256 presentF = _mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+      aa[f] = _mm256_add_ps(aa[f], _mm256_and_ps(pA, presentF));
+      ab[f] = _mm256_add_ps(ab[f], _mm256_and_ps(pB, presentF));
+      bb[f] = _mm256_add_ps(bb[f], _mm256_and_ps(pC, presentF));
+      if (infoSums) {
+        const float e = infoDosage(pAB[i], pBB[i]);
+        const float q = infoSquare(pAB[i], pBB[i]);
+        is[f] = _mm256_add_ps(is[f], _mm256_and_ps(_mm256_set1_ps(e), presentF));
+        it[f] = _mm256_add_ps(it[f], _mm256_and_ps(_mm256_set1_ps(q - e * e), presentF));
+      }
+    }
+  }
+  alignas(32) float fa[F][8], fb[F][8], fc[F][8], fs[F][8], ft[F][8];
+  for (int f = 0; f < F; ++f) {
+    _mm256_store_ps(fa[f], aa[f]);
+    _mm256_store_ps(fb[f], ab[f]);
+    _mm256_store_ps(fc[f], bb[f]);
+    _mm256_store_ps(fs[f], is[f]);
+    _mm256_store_ps(ft[f], it[f]);
+  }
+  for (int g = 0; g < G; ++g) {
+    LaneSums* o = out + g;
+    int64_t counts[kTraitLanes] = {0, 0, 0, 0};
+    for (int k = 0; k < unusableCount; ++k) {
+      const __m256d yv = _mm256_loadu_pd(y[g] + static_cast<size_t>(unusable[k]) * kTraitLanes);
+      int64_t m[kTraitLanes];
+      _mm256_storeu_pd(reinterpret_cast<double*>(m), _mm256_cmp_pd(yv, missing, _CMP_NEQ_UQ));
+      for (int l = 0; l < kTraitLanes; ++l) counts[l] -= m[l];
+    }
+    for (int l = 0; l < kTraitLanes; ++l) {
+      o->errors[l] = static_cast<int>(counts[l]);
+      o->n[l] = blocks[g].present[l] - o->errors[l];
+      const int f = g / 2, slot = floatSlot(g % 2, l);
+      o->aa[l] = fa[f][slot];
+      o->ab[l] = fb[f][slot];
+      o->bb[l] = fc[f][slot];
+      o->infoS[l] = fs[f][slot];
+      o->infoT[l] = ft[f][slot];
+    }
+    _mm256_storeu_pd(o->sx, sx[g]);
+    _mm256_storeu_pd(o->sy, sy[g]);
+    _mm256_storeu_pd(o->sxy, sxy[g]);
+    _mm256_storeu_pd(o->sxx, sxx[g]);
+  }
+}
+
+template <int G>
+PLUVANT_AVX void residualGroupAvx(const TraitLanes* blocks, const float* x, const double (*b)[4],
+                                  const double (*a)[4], const double (*mean)[4], bool total,
+                                  double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]) {
+  static_assert(G >= 1 && G <= kLaneGroup, "a group fills the registers");
+  __m256d bv[G], av[G], meanv[G], res[G], tot[G];
+  const double* y[G];
+  for (int g = 0; g < G; ++g) {
+    bv[g] = _mm256_loadu_pd(b[g]);
+    av[g] = _mm256_loadu_pd(a[g]);
+    meanv[g] = _mm256_loadu_pd(mean[g]);
+    res[g] = tot[g] = _mm256_setzero_pd();
+    y[g] = blocks[g].y;
+  }
+  const __m256d missing = _mm256_set1_pd(blocks[0].missing);
+  const int count = blocks[0].count;
+  // Hot loop: as in residualLanes, the blocks' sums side by side.
+  for (int i = 0; i < count; ++i) {
+    const float xi = x[i];
+    if (xi == -1) continue;
+    const __m256d xv = _mm256_set1_pd(static_cast<double>(xi));
+    for (int g = 0; g < G; ++g) {
+      const __m256d yv = _mm256_loadu_pd(y[g] + static_cast<size_t>(i) * kTraitLanes);
+      const __m256d present = _mm256_cmp_pd(yv, missing, _CMP_NEQ_UQ);
+      const __m256d r = _mm256_sub_pd(yv, _mm256_add_pd(_mm256_mul_pd(xv, bv[g]), av[g]));
+      res[g] = _mm256_add_pd(res[g], _mm256_and_pd(_mm256_mul_pd(r, r), present));
+      if (total) {
+        const __m256d d = _mm256_sub_pd(yv, meanv[g]);
+        tot[g] = _mm256_add_pd(tot[g], _mm256_and_pd(_mm256_mul_pd(d, d), present));
+      }
+    }
+  }
+  for (int g = 0; g < G; ++g) {
+    _mm256_storeu_pd(ssres[g], res[g]);
+    if (total) _mm256_storeu_pd(sstot[g], tot[g]);
+  }
+}
 #endif
 
 }  // namespace
+
+void accumulateLaneGroup(const TraitLanes* blocks, int count, const float* x, const float* pAA,
+                         const float* pAB, const float* pBB, const int* unusable,
+                         int unusableCount, bool infoSums, LaneSums* out, LaneCode code) {
+#if defined(PLUVANT_AVX_LANES)
+  if (code == LaneCode::kAvx) {
+    // Three blocks' sums would not fit in the registers: two, then one.
+    if (count == 3) {
+      accumulateLaneGroup(blocks, 2, x, pAA, pAB, pBB, unusable, unusableCount, infoSums, out, code);
+      accumulateLaneGroup(blocks + 2, 1, x, pAA, pAB, pBB, unusable, unusableCount, infoSums,
+                          out + 2, code);
+    } else if (count == 2) {
+      if (infoSums)
+        accumulateGroupAvx<2, true>(blocks, x, pAA, pAB, pBB, unusable, unusableCount, out);
+      else
+        accumulateGroupAvx<2, false>(blocks, x, pAA, pAB, pBB, unusable, unusableCount, out);
+    } else {
+      if (infoSums)
+        accumulateGroupAvx<1, true>(blocks, x, pAA, pAB, pBB, unusable, unusableCount, out);
+      else
+        accumulateGroupAvx<1, false>(blocks, x, pAA, pAB, pBB, unusable, unusableCount, out);
+    }
+    return;
+  }
+#endif
+  for (int g = 0; g < count; ++g)
+    accumulateLanes(blocks[g], x, pAA, pAB, pBB, unusable, unusableCount, infoSums, out + g, code);
+}
+
+void residualLaneGroup(const TraitLanes* blocks, int count, const float* x,
+                       const LineFit (*fit)[kTraitLanes], const LaneSums* sums, bool total,
+                       double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes],
+                       LaneCode code) {
+#if defined(PLUVANT_AVX_LANES)
+  if (code == LaneCode::kAvx) {
+    double b[kLaneGroup][kTraitLanes], a[kLaneGroup][kTraitLanes], mean[kLaneGroup][kTraitLanes];
+    for (int g = 0; g < count; ++g) {
+      for (int l = 0; l < kTraitLanes; ++l) {
+        b[g][l] = fit[g][l].b;
+        a[g][l] = fit[g][l].a;
+        mean[g][l] = sums[g].sy[l] / sums[g].n[l];
+      }
+    }
+    if (count == 3)
+      residualGroupAvx<3>(blocks, x, b, a, mean, total, ssres, sstot);
+    else if (count == 2)
+      residualGroupAvx<2>(blocks, x, b, a, mean, total, ssres, sstot);
+    else
+      residualGroupAvx<1>(blocks, x, b, a, mean, total, ssres, sstot);
+    return;
+  }
+#endif
+  for (int g = 0; g < count; ++g)
+    residualLanes(blocks[g], x, fit[g], sums[g], total, ssres[g], sstot[g], code);
+}
 
 LaneCode bestLaneCode() {
 #if defined(PLUVANT_AVX_LANES)

@@ -82,6 +82,14 @@ void accumulateLanes(const TraitLanes& block, const float* x, const float* pAA, 
                      const float* pBB, const int* unusable, int unusableCount, bool infoSums,
                      LaneSums* out, LaneCode code = bestLaneCode());
 
+// accumulateLanes for `count` blocks (at most kLaneGroup) that share the genotypes, in one
+// pass over the individuals: independent sums overlap, and the genotypes are read once.
+constexpr int kLaneGroup = 3;
+void accumulateLaneGroup(const TraitLanes* blocks, int count, const float* x, const float* pAA,
+                         const float* pAB, const float* pBB, const int* unusable,
+                         int unusableCount, bool infoSums, LaneSums* out,
+                         LaneCode code = bestLaneCode());
+
 // The sums of one lane, as accumulateTrait returns them.
 TraitSums laneTraitSums(const LaneSums& sums, int lane);
 
@@ -90,6 +98,13 @@ TraitSums laneTraitSums(const LaneSums& sums, int lane);
 void residualLanes(const TraitLanes& block, const float* x, const LineFit (&fit)[kTraitLanes],
                    const LaneSums& sums, bool total, double (&ssres)[kTraitLanes],
                    double (&sstot)[kTraitLanes], LaneCode code = bestLaneCode());
+
+// residualLanes for `count` blocks (at most kLaneGroup) in one pass; fit, sums, ssres and
+// sstot hold one entry per block.
+void residualLaneGroup(const TraitLanes* blocks, int count, const float* x,
+                       const LineFit (*fit)[kTraitLanes], const LaneSums* sums, bool total,
+                       double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes],
+                       LaneCode code = bestLaneCode());
 
 // rSquared's result from its two sums.
 double rSquaredFromSums(double ssres, double sstot);

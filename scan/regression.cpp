@@ -115,21 +115,36 @@ void dataAnalysis() {
   const MarkerView marker = currentMarker();
   SummaryTrackers trackers(statistic);
   const bool pack = info2 != 0;
+  bool groupResiduals = false;  // the group's second pass has run
   if (!lanes.ready) prepareLanes();
   noteUnusableSet();
 
-  LaneSums sums;
-  LineFit fits[kTraitLanes];
-  double ssres[kTraitLanes], sstot[kTraitLanes];
-  for (size_t blockIndex = 0; blockIndex < lanes.blocks.size(); ++blockIndex) {
+  // Blocks go through the passes in groups that share one pass over the individuals.
+  LaneSums groupSums[kLaneGroup];
+  LineFit groupFits[kLaneGroup][kTraitLanes];
+  double groupRes[kLaneGroup][kTraitLanes], groupTot[kLaneGroup][kTraitLanes];
+  const int blockCount = static_cast<int>(lanes.blocks.size());
+  for (int blockIndex = 0; blockIndex < blockCount; ++blockIndex) {
+    const int member = blockIndex % kLaneGroup;
+    const int groupStart = blockIndex - member;
+    const int groupSize = std::min(kLaneGroup, blockCount - groupStart);
+    if (member == 0) {
+      accumulateLaneGroup(&lanes.blocks[groupStart], groupSize, individual, countAA, countAB,
+                          countBB, lanes.unusable.data(), static_cast<int>(lanes.unusable.size()),
+                          pack, groupSums);
+      for (int g = 0; g < groupSize; ++g)
+        for (int l = 0; l < kTraitLanes; ++l) groupFits[g][l] = fitLine(laneTraitSums(groupSums[g], l));
+    }
     const TraitLanes& block = lanes.blocks[blockIndex];
-    accumulateLanes(block, individual, countAA, countAB, countBB, lanes.unusable.data(),
-                    static_cast<int>(lanes.unusable.size()), pack, &sums);
-    for (int l = 0; l < kTraitLanes; ++l) fits[l] = fitLine(laneTraitSums(sums, l));
-    bool residuals = false;  // the second pass runs once per block, when a trait needs R2
+    const LaneSums& sums = groupSums[member];
+    const LineFit* fits = groupFits[member];
+    const double* ssres = groupRes[member];
+    const double* sstot = groupTot[member];
+    // The second pass runs once per group, when a trait of the group needs R2.
+    if (member == 0) groupResiduals = false;
 
     for (int l = 0; l < block.traits; ++l) {
-      const int j = static_cast<int>(blockIndex) * kTraitLanes + l;
+      const int j = blockIndex * kTraitLanes + l;
       const TraitSums s = laneTraitSums(sums, l);
       RegressionRow row;
       row.trait = phenoNames[j];
@@ -148,17 +163,23 @@ void dataAnalysis() {
       if (!(static_cast<double>(row.mac) >= mac_lim)) continue;
       if (!(s.n >= 2)) continue;
 
-      if (!residuals) {
-        double* cached = &lanes.sstot[blockIndex * kTraitLanes];
-        const bool reuse = lanes.sstotSet[blockIndex] == lanes.set;
-        residualLanes(block, individual, fits, sums, !reuse, ssres, sstot);
-        if (reuse) {
-          std::copy(cached, cached + kTraitLanes, sstot);
-        } else {
-          std::copy(sstot, sstot + kTraitLanes, cached);
-          lanes.sstotSet[blockIndex] = lanes.set;
+      if (!groupResiduals) {
+        // Sums of squares about the means are taken anew only for blocks whose set of
+        // individuals changed; the others keep what they have.
+        bool reuse = true;
+        for (int g = 0; g < groupSize; ++g) reuse = reuse && lanes.sstotSet[groupStart + g] == lanes.set;
+        residualLaneGroup(&lanes.blocks[groupStart], groupSize, individual, groupFits, groupSums,
+                          !reuse, groupRes, groupTot);
+        for (int g = 0; g < groupSize; ++g) {
+          double* cached = &lanes.sstot[static_cast<size_t>(groupStart + g) * kTraitLanes];
+          if (reuse) {
+            std::copy(cached, cached + kTraitLanes, groupTot[g]);
+          } else {
+            std::copy(groupTot[g], groupTot[g] + kTraitLanes, cached);
+            lanes.sstotSet[groupStart + g] = lanes.set;
+          }
         }
-        residuals = true;
+        groupResiduals = true;
       }
       row.r2 = rSquaredFromSums(ssres[l], sstot[l]);
       double stat = row.r2;

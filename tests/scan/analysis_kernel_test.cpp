@@ -270,6 +270,37 @@ TEST(AnalysisKernel, LanesGiveTheScalarSumsBitForBit) {
       double ssres[kTraitLanes], sstot[kTraitLanes];
       residualLanes(block, x.data(), fits, sums, true, ssres, sstot, code);
 
+      // A group of three blocks, the second with the traits in reverse order, must give each
+      // block's sums as it gives them alone.
+      std::vector<const double*> reversed(rows.rbegin(), rows.rend());
+      std::vector<double> room2(static_cast<size_t>(n) * kTraitLanes);
+      TraitLanes group[3] = {block, TraitLanes(), block};
+      group[1].y = room2.data();
+      fillTraitLanes(reversed.data(), traits, n, NA, &group[1]);
+      LaneSums groupSums[3];
+      accumulateLaneGroup(group, 3, x.data(), pAA.data(), pAB.data(), pBB.data(), unusable.data(),
+                          static_cast<int>(unusable.size()), true, groupSums, code);
+      LineFit groupFits[3][kTraitLanes];
+      for (int g = 0; g < 3; ++g)
+        for (int l = 0; l < kTraitLanes; ++l) groupFits[g][l] = fitLine(laneTraitSums(groupSums[g], l));
+      double groupRes[3][kTraitLanes], groupTot[3][kTraitLanes];
+      residualLaneGroup(group, 3, x.data(), groupFits, groupSums, true, groupRes, groupTot, code);
+      for (int g = 0; g < 3; ++g) {
+        for (int t = 0; t < traits; ++t) {
+          SCOPED_TRACE(testing::Message() << "group member " << g << ", trait " << t);
+          const int l = g == 1 ? traits - 1 - t : t;
+          const TraitSums got = laneTraitSums(groupSums[g], l), want = laneTraitSums(sums, t);
+          EXPECT_EQ(got.n, want.n);
+          EXPECT_EQ(got.errors, want.errors);
+          EXPECT_TRUE(same(got.aa, want.aa) && same(got.ab, want.ab) && same(got.bb, want.bb));
+          EXPECT_TRUE(same(got.sx, want.sx) && same(got.sy, want.sy));
+          EXPECT_TRUE(same(got.sxy, want.sxy) && same(got.sxx, want.sxx));
+          EXPECT_TRUE(same(groupSums[g].infoS[l], sums.infoS[t]) &&
+                      same(groupSums[g].infoT[l], sums.infoT[t]));
+          EXPECT_TRUE(same(groupRes[g][l], ssres[t]) && same(groupTot[g][l], sstot[t]));
+        }
+      }
+
       for (int t = 0; t < traits; ++t) {
         SCOPED_TRACE(t);
         std::vector<float> a2(n), b2(n), c2(n);
