@@ -615,5 +615,6 @@ TEST(BgenWriters, PreconditionsThrowBeforeWriting) {
   EXPECT_THROW(bg::v12::impl::write_scaled_probs(&data, &offset, w, 3, 8, buf, buf + 4), std::logic_error);
   const double many[6] = {1, 1, 1, 1, 1, 0};
   EXPECT_THROW(bg::v12::impl::write_scaled_probs(&data, &offset, many, 6, 16, buf, buf + 2), std::logic_error);
-  EXPECT_THROW(genfile::zlib_compress("a", "a" + 1, nullptr), std::logic_error);
+  const char one[] = "a";
+  EXPECT_THROW(genfile::zlib_compress(one, one + 1, nullptr), std::logic_error);
 }
