@@ -20,11 +20,11 @@ char** phenoNames = nullptr;
 double** phenoMat = nullptr;
 const double na_value = -99.99;
 
-char chrom[kChromSize];
-char rsnumber[kRsnumberSize] = "RS";
-char rsposition[kRspositionSize];
-char alleleA[kAlleleSize];
-char alleleB[kAlleleSize];
+std::string chrom;
+std::string rsnumber = "RS";
+std::string rsposition;
+std::string alleleA;
+std::string alleleB;
 char ctext[10];
 float* gdata = nullptr;
 float *countAA = nullptr, *countAB = nullptr, *countBB = nullptr;

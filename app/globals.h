@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // The chosen mode's (option word, value) pairs in command-line order.
 extern QStringList Switches;
@@ -27,16 +28,13 @@ extern char** phenoNames;
 extern double** phenoMat;
 extern const double na_value;
 
-// Current-marker record. Widths are those of the record; readers refuse longer fields.
-constexpr int kChromSize = 10;
-constexpr int kRsnumberSize = 500;
-constexpr int kRspositionSize = 20;
-constexpr int kAlleleSize = 1000;
-extern char chrom[kChromSize];
-extern char rsnumber[kRsnumberSize];
-extern char rsposition[kRspositionSize];
-extern char alleleA[kAlleleSize];
-extern char alleleB[kAlleleSize];
+// Current-marker record. The texts grow to any length and keep their capacity from one
+// marker to the next, so a scan allocates for them only while they grow.
+extern std::string chrom;
+extern std::string rsnumber;
+extern std::string rsposition;
+extern std::string alleleA;
+extern std::string alleleB;
 extern char ctext[10];
 extern float* gdata;
 extern float *countAA, *countAB, *countBB;

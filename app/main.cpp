@@ -4,6 +4,7 @@
 #include <QTime>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,14 @@ int main(int argc, char** argv) {
     printf("Unknown mode '%s'\n\n", modeWord.c_str());
     exit(1);
   }
-  if (mode) mode->run();
+  // Storage the run cannot get ends it as the scan's own allocations do, never with an abort.
+  try {
+    if (mode) mode->run();
+  } catch (const std::bad_alloc&) {
+    fflush(stdout);
+    fputs("Memory error", stderr);
+    exit(1);
+  }
 
   printTimeLine("\nEND TIME: %s, ");
   const qint64 elapsed = clock.elapsed();

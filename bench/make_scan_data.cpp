@@ -119,16 +119,21 @@ bool option(const char* arg, const char* name, std::string* value) {
   return true;
 }
 
+// Probabilities are multiples of 1/1000: their texts come from a table, as snprintf per value
+// would make writing the benchmark's data slower than reading it.
 void appendProb(std::string* line, double v) {
-  char text[16];
-  if (v == 1.0)
-    line->append(" 1");
-  else if (v == 0.0)
-    line->append(" 0");
-  else {
-    snprintf(text, sizeof text, " %.3f", v);
-    line->append(text);
-  }
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> t(1001);
+    char text[16];
+    for (int k = 1; k < 1000; ++k) {
+      snprintf(text, sizeof text, " %.3f", k / 1000.0);
+      t[k] = text;
+    }
+    t[0] = " 0";
+    t[1000] = " 1";
+    return t;
+  }();
+  line->append(texts[static_cast<size_t>(std::lround(v * 1000))]);
 }
 
 }  // namespace
@@ -225,7 +230,9 @@ int main(int argc, char** argv) {
       }
       for (int k = 0; k < 3; ++k) appendProb(&values, p[k]);
     }
-    const std::string chrom = std::to_string(1 + m % 22), id = "rs" + std::to_string(m + 1);
+    // Chromosomes in blocks of consecutive markers: plink2 refuses a split chromosome.
+    const std::string chrom = std::to_string(1 + static_cast<int64_t>(m) * 22 / markers);
+    const std::string id = "rs" + std::to_string(m + 1);
     const uint32_t position = 10000u + 37u * static_cast<uint32_t>(m);
     line = chrom + " " + id + " " + std::to_string(position) + " A G" + values + "\n";
     fwrite(line.data(), 1, line.size(), geno);

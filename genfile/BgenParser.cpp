@@ -7,9 +7,11 @@
 
 namespace bg = genfile::bgen;
 
-ProbSetter::ProbSetter(Data* result) : m_target(result), m_current_sample(0), m_next_entry(0) {}
+ProbSetter::ProbSetter(Data* result, SampleShape* shape)
+    : m_target(result), m_shape(shape), m_current_sample(0), m_next_entry(0) {}
 
 void ProbSetter::start_variant(std::size_t number_of_samples) {
+  if (m_shape) *m_shape = SampleShape();
   m_target->clear();
   m_target->resize(number_of_samples);
 }
@@ -21,10 +23,15 @@ void ProbSetter::set_min_max_ploidy(bg::uint32_t, bg::uint32_t, bg::uint32_t,
 
 void ProbSetter::select_sample(std::size_t i) { m_current_sample = i; }
 
-void ProbSetter::set_number_of_entries(std::size_t, std::size_t number_of_entries,
-                                       genfile::OrderType, genfile::ValueType value_type) {
+void ProbSetter::set_number_of_entries(std::size_t ploidy, std::size_t number_of_entries,
+                                       genfile::OrderType order_type,
+                                       genfile::ValueType value_type) {
   if (value_type != genfile::eProbability) {
     throw std::logic_error("ProbSetter: only probabilities are stored");
+  }
+  const bool phased = order_type == genfile::eHaplotypeAlleleOrder;
+  if (m_shape && !m_shape->found && (ploidy != 2 || phased)) {
+    *m_shape = SampleShape{true, m_current_sample, static_cast<genfile::bgen::uint32_t>(ploidy), phased};
   }
   m_target->at(m_current_sample).resize(number_of_entries);
   m_next_entry = 0;
@@ -45,7 +52,8 @@ BgenParser::BgenParser(std::string const& filename)
       m_header(),
       m_data_offset(0),
       m_state(e_Unopened),
-      m_samples_named(false) {
+      m_samples_named(false),
+      m_number_of_alleles(0) {
   std::unique_ptr<std::ifstream> stream(new std::ifstream(m_path, std::ios::in | std::ios::binary));
   if (stream->fail()) throw std::invalid_argument(m_path);
   m_input = std::move(stream);
@@ -84,8 +92,16 @@ bool BgenParser::read_variant(std::string* chromosome, bg::uint32_t* position,
   try {
     const bool found = bg::read_snp_identifying_data(
         *m_input, m_header, &SNPID, rsid, chromosome, position,
-        [alleles](std::size_t n) { alleles->resize(n); },
-        [alleles](std::size_t i, std::string const& allele) { alleles->at(i) = allele; });
+        // The alleles are appended as they arrive rather than made room for at once: the
+        // count is the file's word, the alleles are bytes it must hold.
+        [this, alleles](std::size_t n) {
+          alleles->clear();
+          m_number_of_alleles = static_cast<bg::uint32_t>(n);
+        },
+        [alleles](std::size_t i, std::string const& allele) {
+          if (i != alleles->size()) throw std::logic_error("BgenParser: alleles out of order");
+          alleles->push_back(allele);
+        });
     if (!found) return false;
   } catch (std::bad_alloc const&) {
     throw bg::BGenError();
@@ -98,10 +114,10 @@ void BgenParser::read_probs(std::vector<std::vector<double>>* probs) {
   if (m_state != e_ReadyForProbs) {
     throw std::logic_error("BgenParser: read_probs called without a variant");
   }
-  ProbSetter setter(probs);
+  ProbSetter setter(probs, &m_other_sample);
   try {
     bg::read_genotype_data_block(*m_input, m_header, &m_raw_block);
-    bg::uncompress_probability_data(m_header, m_raw_block, &m_plain_block);
+    bg::uncompress_probability_data(m_header, m_raw_block, &m_plain_block, m_number_of_alleles);
     genfile::byte_t const* begin = m_plain_block.data();
     genfile::byte_t const* end = begin + m_plain_block.size();
     if (m_header.flags & 0x38) {

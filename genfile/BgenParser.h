@@ -10,10 +10,19 @@
 #include "genfile/bgen.h"
 #include "genfile/types.h"
 
-// Receives decoded values and keeps one list per sample in the caller's vector.
+// The first sample of a variant that is not diploid and unphased, as the decoder gave it.
+struct SampleShape {
+  bool found = false;
+  std::size_t sample = 0;  // from 0
+  genfile::bgen::uint32_t ploidy = 2;
+  bool phased = false;
+};
+
+// Receives decoded values and keeps one list per sample in the caller's vector; notes the
+// first sample that is not diploid and unphased in *shape when given.
 struct ProbSetter {
   typedef std::vector<std::vector<double>> Data;
-  explicit ProbSetter(Data* result);
+  explicit ProbSetter(Data* result, SampleShape* shape = nullptr);
   void start_variant(std::size_t number_of_samples);
   void set_min_max_ploidy(genfile::bgen::uint32_t min_ploidy, genfile::bgen::uint32_t max_ploidy,
                           genfile::bgen::uint32_t min_entries,
@@ -26,6 +35,7 @@ struct ProbSetter {
 
  private:
   Data* m_target;
+  SampleShape* m_shape;
   std::size_t m_current_sample;
   std::size_t m_next_entry;
 };
@@ -46,6 +56,8 @@ class BgenParser {
 
   // The header's number of samples.
   genfile::bgen::uint32_t number_of_samples() const { return m_header.number_of_samples; }
+  // The header's number of variants.
+  genfile::bgen::uint32_t number_of_variants() const { return m_header.number_of_variants; }
 
   // False at the end of the data, with the arguments unchanged.
   bool read_variant(std::string* chromosome, genfile::bgen::uint32_t* position,
@@ -53,6 +65,8 @@ class BgenParser {
 
   // One list of values per sample, in sample order; rebuilt on every call.
   void read_probs(std::vector<std::vector<double>>* probs);
+  // Of the last read_probs: its first sample that is not diploid and unphased, if any.
+  SampleShape const& first_other_sample() const { return m_other_sample; }
 
  private:
   enum State { e_Unopened = 0, e_HeaderPending = 1, e_ReadyForVariant = 2, e_ReadyForProbs = 3 };
@@ -63,7 +77,9 @@ class BgenParser {
   genfile::bgen::uint32_t m_data_offset;
   State m_state;
   bool m_samples_named;
+  genfile::bgen::uint32_t m_number_of_alleles;  // of the current variant
   std::vector<std::string> m_sample_names;
   std::vector<genfile::byte_t> m_raw_block;
   std::vector<genfile::byte_t> m_plain_block;
+  SampleShape m_other_sample;
 };

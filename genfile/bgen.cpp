@@ -16,8 +16,9 @@ BGenError::~BGenError() noexcept {}
 const char* BGenError::what() const noexcept { return "BGenError"; }
 
 namespace {
-// Largest piece read at once; buffers grow by at most this much beyond the bytes present.
-constexpr std::uint64_t kReadChunk = 1u << 20;
+// First piece read at once; later pieces double, so buffers grow by at most this much or by
+// what has already arrived beyond the bytes present.
+constexpr std::uint64_t kReadChunk = 1u << 16;
 
 template <typename Buffer>
 bool read_bytes_into(std::istream& stream, std::uint64_t n, Buffer* out) {
@@ -254,28 +255,51 @@ void read_genotype_data_block(std::istream& aStream, Context const& context,
 
 void uncompress_probability_data(Context const& context,
                                  std::vector<byte_t> const& compressed_data,
-                                 std::vector<byte_t>* buffer) {
+                                 std::vector<byte_t>* buffer, uint32_t number_of_alleles) {
   assert(buffer != 0);
   try {
+    const uint32_t layout = layout_of(context.flags);
     if (impl::compression_of(context.flags) == 0) {
       buffer->assign(compressed_data.begin(), compressed_data.end());
+      if (layout == 2) {
+        const std::uint64_t need = v12::impl::plain_block_size(
+            context, buffer->data(), buffer->data() + buffer->size(), number_of_alleles);
+        // Bytes behind the last value are allowed; too few are not.
+        if (need > buffer->size()) throw BGenError();
+      }
       return;
     }
     byte_t const* begin = compressed_data.data();
     byte_t const* const end = begin + compressed_data.size();
-    std::uint64_t expected;
-    if (layout_of(context.flags) == 1) {
-      expected = impl::v11_block_size(context);
+    if (layout == 1) {
+      const std::uint64_t expected = impl::v11_block_size(context);
+      if (expected > std::numeric_limits<std::size_t>::max()) throw BGenError();
+      if (!zlib_uncompress(begin, end, buffer, static_cast<std::size_t>(expected))) {
+        throw BGenError();
+      }
+      if (buffer->size() != expected) throw BGenError();
+      return;
+    }
+    uint32_t claimed = 0;
+    begin = read_little_endian_integer(begin, end, &claimed);
+    buffer->clear();
+    ZlibInflater inflater(begin, end);
+    if (layout == 0) {
+      // The plain data of layout 0 are exactly 6 x N bytes: no other claim can be right.
+      if (claimed != impl::v11_block_size(context)) throw BGenError();
     } else {
-      uint32_t stored = 0;
-      begin = read_little_endian_integer(begin, end, &stored);
-      expected = stored;
+      // Inflate the block's own header first and let it say what the block needs.
+      const std::uint64_t head = v12::impl::plain_block_head(context);
+      if (claimed < head) throw BGenError();
+      if (!inflater.inflate_to(buffer, static_cast<std::size_t>(head)) ||
+          buffer->size() != head) {
+        throw BGenError();
+      }
+      const std::uint64_t need = v12::impl::plain_block_size(
+          context, buffer->data(), buffer->data() + buffer->size(), number_of_alleles);
+      if (claimed != need) throw BGenError();
     }
-    if (expected > std::numeric_limits<std::size_t>::max()) throw BGenError();
-    if (!zlib_uncompress(begin, end, buffer, static_cast<std::size_t>(expected))) {
-      throw BGenError();
-    }
-    if (buffer->size() != expected) throw BGenError();
+    if (!inflater.finish_at(buffer, claimed)) throw BGenError();
   } catch (std::bad_alloc const&) {
     throw BGenError();
   }
@@ -304,6 +328,44 @@ byte_t const* read_bits_from_buffer(byte_t const* buffer, byte_t const* end,
   }
   if (*size < bits) throw BGenError();
   return buffer;
+}
+
+std::uint64_t plain_block_size(Context const& context, byte_t const* begin, byte_t const* end,
+                               uint32_t number_of_alleles) {
+  const std::uint64_t head = plain_block_head(context);
+  if (end < begin || static_cast<std::uint64_t>(end - begin) < head) throw BGenError();
+  uint32_t n = 0;
+  uint16_t k = 0;
+  std::uint8_t min_ploidy = 0, max_ploidy = 0;
+  begin = read_little_endian_integer(begin, end, &n);
+  begin = read_little_endian_integer(begin, end, &k);
+  begin = read_little_endian_integer(begin, end, &min_ploidy);
+  begin = read_little_endian_integer(begin, end, &max_ploidy);
+  if (n != context.number_of_samples || k == 0) throw BGenError();
+  if (number_of_alleles != 0 && k != number_of_alleles) throw BGenError();
+  if (min_ploidy > max_ploidy || max_ploidy > 63) throw BGenError();
+  const bool phased = (begin[n] & 1) != 0;
+  const std::uint8_t bits = begin[n + 1];
+  // Stored values per ploidy, worked out once for each ploidy that occurs (only those may
+  // have entry counts beyond 32 bits refused, as the decoder does).
+  std::uint64_t stored[64];
+  bool known[64] = {};
+  // Values are summed until they pass anything a 32-bit size can hold, then the answer is
+  // simply "too much".
+  const std::uint64_t too_many = std::uint64_t(1) << 40;
+  std::uint64_t values = 0;
+  for (uint32_t i = 0; i < n && values < too_many; ++i) {
+    const uint32_t p = begin[i] & 0x3Fu;
+    if (!known[p]) {
+      stored[p] = phased ? static_cast<std::uint64_t>(p) * (k - 1u)
+                         : static_cast<std::uint64_t>(bgen::impl::entry_count(p, k, phased)) - 1u;
+      known[p] = true;
+    }
+    values += stored[p];
+  }
+  if (values > 0 && (bits == 0 || bits > 32)) throw BGenError();
+  if (values >= too_many) return std::numeric_limits<std::uint64_t>::max();
+  return head + (values * bits + 7u) / 8u;
 }
 
 double parse_bit_representation(std::uint64_t* data, int* size, int bits) {

@@ -250,9 +250,13 @@ void call_set_min_max_ploidy(Setter& setter, uint32_t min_ploidy, uint32_t max_p
 void read_genotype_data_block(std::istream& aStream, Context const& context,
                               std::vector<byte_t>* buffer1);
 
+// number_of_alleles: the variant's, from its identifying data, which a layout 2 block must
+// repeat; 0 when not known. A layout 2 block's own header is checked as soon as it is
+// inflated (v12::impl::plain_block_size), and a compressed block must claim exactly the size
+// that header needs, so a claim costs nothing until the data bear it out.
 void uncompress_probability_data(Context const& context,
                                  std::vector<byte_t> const& compressed_data,
-                                 std::vector<byte_t>* buffer);
+                                 std::vector<byte_t>* buffer, uint32_t number_of_alleles = 0);
 
 namespace v11 {
 namespace impl {
@@ -286,6 +290,20 @@ namespace impl {
 byte_t const* read_bits_from_buffer(byte_t const* buffer, byte_t const* end,
                                     std::uint64_t* data, int* size, std::uint8_t bits);
 double parse_bit_representation(std::uint64_t* data, int* size, int bits);
+
+// Bytes of a layout 2 plain block before its values: N, K, two ploidy bytes, N ploidy and
+// missing bytes, phasing and bit depth.
+inline std::uint64_t plain_block_head(Context const& context) {
+  return 10u + static_cast<std::uint64_t>(context.number_of_samples);
+}
+
+// The size a layout 2 plain block needs, from its first plain_block_head() bytes, with that
+// header checked against itself and the file: N as the header's, K at least 1 and equal to
+// number_of_alleles unless that is 0, smallest ploidy at most the largest and the largest at
+// most 63, and 1 to 32 bits per value when any value is stored. BGenError otherwise, and
+// when [begin, end) is shorter than the head.
+std::uint64_t plain_block_size(Context const& context, byte_t const* begin, byte_t const* end,
+                               uint32_t number_of_alleles);
 
 // Bits that can still be read: those pending plus those of the bytes left.
 inline std::uint64_t bits_available(byte_t const* buffer, byte_t const* end, int size) {

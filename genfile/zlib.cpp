@@ -8,56 +8,66 @@
 
 namespace genfile {
 
-bool zlib_uncompress_bytes(byte_t const* begin, byte_t const* end, std::vector<byte_t>* dest,
-                           std::size_t room) {
-  if (dest == nullptr) throw std::logic_error("zlib_uncompress: null destination");
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) return false;
-  // Start small and double: memory follows the bytes actually produced.
-  const std::size_t in_size = static_cast<std::size_t>(end - begin);
-  std::size_t capacity = std::min<std::size_t>(room, std::max<std::size_t>(4096, 4 * in_size));
-  dest->resize(capacity);
-  std::size_t produced = 0;
-  std::size_t consumed = 0;
-  int rc = Z_OK;
-  bool ok = false;
-  for (;;) {
-    if (produced == capacity) {
-      if (capacity == room) {
-        // Full: the stream must end here, with no byte more to give.
-        byte_t probe;
-        zs.next_out = &probe;
-        zs.avail_out = 1;
-        zs.next_in = const_cast<byte_t*>(begin + consumed);
-        zs.avail_in = static_cast<uInt>(std::min<std::size_t>(in_size - consumed, UINT_MAX));
-        rc = inflate(&zs, Z_NO_FLUSH);
-        ok = (rc == Z_STREAM_END && zs.avail_out == 1);
-        break;
-      }
-      capacity = std::min(room, std::max<std::size_t>(capacity * 2, 4096));
-      dest->resize(capacity);
-    }
-    zs.next_in = const_cast<byte_t*>(begin + consumed);
-    zs.avail_in = static_cast<uInt>(std::min<std::size_t>(in_size - consumed, UINT_MAX));
+ZlibInflater::ZlibInflater(byte_t const* begin, byte_t const* end)
+    : m_stream(new z_stream_s()), m_end(end), m_ended(false), m_failed(false) {
+  m_stream->next_in = const_cast<byte_t*>(begin);
+  m_stream->avail_in = 0;
+  if (inflateInit(m_stream.get()) != Z_OK) {
+    m_failed = true;
+    m_stream.reset();
+  }
+}
+
+ZlibInflater::~ZlibInflater() {
+  if (m_stream) inflateEnd(m_stream.get());
+}
+
+bool ZlibInflater::inflate_to(std::vector<byte_t>* dest, std::size_t size) {
+  if (dest == nullptr) throw std::logic_error("ZlibInflater: null destination");
+  std::size_t produced = dest->size();
+  while (!m_failed && !m_ended && produced < size) {
+    // Double the room, starting small: memory follows the bytes actually produced.
+    const std::size_t capacity = std::min(size, std::max<std::size_t>(produced * 2, 4096));
+    dest->resize(capacity);
+    z_stream_s& zs = *m_stream;
+    zs.avail_in = static_cast<uInt>(
+        std::min<std::size_t>(static_cast<std::size_t>(m_end - zs.next_in), UINT_MAX));
     zs.next_out = dest->data() + produced;
     zs.avail_out = static_cast<uInt>(std::min<std::size_t>(capacity - produced, UINT_MAX));
     const uInt in_before = zs.avail_in;
     const uInt out_before = zs.avail_out;
-    rc = inflate(&zs, Z_NO_FLUSH);
-    consumed += in_before - zs.avail_in;
+    const int rc = inflate(&zs, Z_NO_FLUSH);
     produced += out_before - zs.avail_out;
     if (rc == Z_STREAM_END) {
-      ok = true;
-      break;
+      m_ended = true;
+    } else if ((rc != Z_OK && rc != Z_BUF_ERROR) ||
+               (in_before == zs.avail_in && out_before == zs.avail_out)) {
+      // Corrupt, or no progress with room to fill: the stream is cut short.
+      m_failed = true;
     }
-    if (rc != Z_OK && rc != Z_BUF_ERROR) break;
-    // No progress with input left to give and room to fill: the stream is cut short.
-    if (in_before == zs.avail_in && out_before == zs.avail_out) break;
   }
-  inflateEnd(&zs);
-  if (!ok) return false;
   dest->resize(produced);
-  return true;
+  return !m_failed;
+}
+
+bool ZlibInflater::finish_at(std::vector<byte_t>* dest, std::size_t size) {
+  if (!inflate_to(dest, size) || dest->size() != size) return false;
+  if (m_ended) return true;
+  // Full: the stream must end here, with no byte more to give.
+  const std::size_t limit = size + 1;
+  if (limit < size) return false;
+  return inflate_to(dest, limit) && m_ended && dest->size() == size;
+}
+
+bool zlib_uncompress_bytes(byte_t const* begin, byte_t const* end, std::vector<byte_t>* dest,
+                           std::size_t room) {
+  if (dest == nullptr) throw std::logic_error("zlib_uncompress: null destination");
+  dest->clear();
+  ZlibInflater inflater(begin, end);
+  // With no size to meet, any end of the stream within the room is success.
+  if (!inflater.inflate_to(dest, room)) return false;
+  if (dest->size() < room) return true;
+  return inflater.finish_at(dest, room);
 }
 
 void zlib_compress(char const* begin, char const* end, std::vector<char>* dest,

@@ -2,11 +2,39 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "genfile/types.h"
 
+struct z_stream_s;
+
 namespace genfile {
+
+// Inflates one zlib stream piece by piece, so that a caller can judge the first bytes before
+// it takes more: what a file claims then costs nothing until the data bear it out.
+class ZlibInflater {
+ public:
+  ZlibInflater(byte_t const* begin, byte_t const* end);
+  ~ZlibInflater();
+  ZlibInflater(ZlibInflater const&) = delete;
+  ZlibInflater& operator=(ZlibInflater const&) = delete;
+
+  // Appends inflated bytes to *dest until it holds `size` bytes or the stream ends; *dest
+  // grows only as output arrives. False when the stream is corrupt or cut short.
+  bool inflate_to(std::vector<byte_t>* dest, std::size_t size);
+
+  // Inflates up to `size` bytes as inflate_to does; true only when the stream then ends with
+  // *dest holding exactly `size` bytes.
+  bool finish_at(std::vector<byte_t>* dest, std::size_t size);
+
+ private:
+  std::unique_ptr<z_stream_s> m_stream;
+  byte_t const* const m_end;
+  bool m_ended;
+  bool m_failed;
+};
+
 
 // Inflates the zlib stream [begin, end) into *dest, which ends up holding exactly the
 // inflated bytes. At most `room` bytes are accepted; the output buffer grows only as output

@@ -1,5 +1,6 @@
 #include "scan/bgenpass.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/files.h"
 #include "app/globals.h"
 #include "genfile/BgenParser.h"
 #include "scan/scan.h"
@@ -17,9 +19,9 @@
 namespace {
 
 // Both passes end the run the same way on whatever leaves the reader.
-[[noreturn]] void readerFailed(std::exception const& e, std::string const& name) {
+[[noreturn]] void readerFailed(std::exception const& e) {
   if (dynamic_cast<std::invalid_argument const*>(&e) != nullptr) {
-    printf("Error when opening bgen file %s\n", name.c_str());
+    failToOpen("genotype", Genoname, errno ? errno : EIO);
   } else {
     fflush(stdout);
     fprintf(stderr, "Error parsing bgen file.\n");
@@ -40,16 +42,16 @@ std::string variantName(const std::string& rsid, const std::string& chromosome,
   exit(1);
 }
 
-// Copies text up to its first zero byte into a record field of `size` bytes; refuses texts
-// that do not fit rather than cutting them.
-void copyField(char* dest, size_t size, const std::string& text, const char* what,
-               const std::string& variant) {
-  const size_t length = strlen(text.c_str());
-  if (length >= size) {
-    refuseVariant(variant, std::string(what) + " longer than " + std::to_string(size - 1) +
-                               " characters");
-  }
-  memcpy(dest, text.c_str(), length + 1);
+// The record keeps a text up to its first zero byte; assign reuses the capacity it has.
+void copyField(std::string& dest, const std::string& text) { dest.assign(text.c_str()); }
+
+// Why the scan cannot take a sample that is not diploid and unphased.
+std::string sampleShapeProblem(const SampleShape& shape) {
+  std::string why = "sample " + std::to_string(shape.sample + 1);
+  if (shape.phased) why += " is phased";
+  if (shape.ploidy != 2)
+    why += std::string(shape.phased ? " and" : "") + " has ploidy " + std::to_string(shape.ploidy);
+  return why + "; the scan needs unphased diploid genotypes";
 }
 
 }  // namespace
@@ -63,13 +65,11 @@ void bgenFirstPass() {
       std::string chromosome, rsid;
       genfile::bgen::uint32_t position = 0;
       std::vector<std::string> alleles;
-      std::vector<std::vector<double>> probs;
-      if (parser.read_variant(&chromosome, &position, &rsid, &alleles)) {
-        parser.read_probs(&probs);
-        samples = probs.size();
-      } else {
-        samples = parser.number_of_samples();  // no variant: the header tells
-      }
+      parser.read_variant(&chromosome, &position, &rsid, &alleles);
+      // Every block repeats the header's count. No block is read before the phenotype file
+      // has confirmed it: a header claiming millions of samples would otherwise cost memory
+      // for each of them before the mismatch is found. The main pass reads every block.
+      samples = parser.number_of_samples();
     }
     if (samples > static_cast<std::size_t>(INT_MAX / 3)) {
       printf("Too many samples in bgen file: %zu\n", samples);
@@ -77,7 +77,7 @@ void bgenFirstPass() {
     }
     genolength = 3 * static_cast<int>(samples);
   } catch (std::exception const& e) {
-    readerFailed(e, name);
+    readerFailed(e);
   }
 }
 
@@ -91,27 +91,32 @@ void bgenMainPass() {
     genfile::bgen::uint32_t position = 0;
     std::vector<std::string> alleles;
     std::vector<std::vector<double>> probs;
+    genfile::bgen::uint32_t variants = 0;
     while (parser->read_variant(&chromosome, &position, &rsid, &alleles)) {
-      const std::string variant = variantName(rsid, chromosome, position);
-      if (alleles.size() < 2) {
-        refuseVariant(variant, std::to_string(alleles.size()) + " allele(s); the scan needs two");
+      // Named only when refused: nothing is built per variant.
+      auto refuse = [&](const std::string& why) { refuseVariant(variantName(rsid, chromosome, position), why); };
+      if (alleles.size() != 2) {
+        refuse(std::to_string(alleles.size()) + (alleles.size() == 1 ? " allele" : " alleles") +
+               "; the scan needs two");
       }
-      copyField(rsnumber, sizeof rsnumber, rsid, "identifier", variant);
-      snprintf(rsposition, sizeof rsposition, "%u", static_cast<unsigned>(position));
-      copyField(chrom, sizeof chrom, chromosome, "chromosome", variant);
-      copyField(alleleA, sizeof alleleA, alleles[0], "first allele", variant);
-      copyField(alleleB, sizeof alleleB, alleles[1], "second allele", variant);
+      copyField(rsnumber, rsid);
+      char number[16];
+      snprintf(number, sizeof number, "%u", static_cast<unsigned>(position));
+      rsposition.assign(number);
+      copyField(chrom, chromosome);
+      copyField(alleleA, alleles[0]);
+      copyField(alleleB, alleles[1]);
       parser->read_probs(&probs);
+      ++variants;
+      if (parser->first_other_sample().found) refuse(sampleShapeProblem(parser->first_other_sample()));
       if (3 * probs.size() != static_cast<std::size_t>(genolength)) {
         throw genfile::bgen::BGenError();
       }
       for (std::size_t i = 0; i < probs.size(); ++i) {
         const std::vector<double>& sample = probs[i];
         if (sample.size() != 3) {
-          refuseVariant(variant, "sample " + std::to_string(i + 1) + " has " +
-                                     std::to_string(sample.size()) +
-                                     " values; the scan needs three (diploid, unphased, two "
-                                     "alleles)");
+          refuse("sample " + std::to_string(i + 1) + " has " + std::to_string(sample.size()) +
+                 " values; the scan needs three");
         }
         for (int k = 0; k < 3; ++k) {
           double value = sample[k];
@@ -128,9 +133,16 @@ void bgenMainPass() {
       }
       markerStatistics();
     }
+    // Fewer variants than the header states: the file was cut short at a variant boundary.
+    const genfile::bgen::uint32_t stated = parser->number_of_variants();
     parser.reset();
+    if (variants < stated) {
+      printf("BGEN file '%s' ended after %u of %u variants\n", name.c_str(), static_cast<unsigned>(variants),
+             static_cast<unsigned>(stated));
+      exit(1);
+    }
   } catch (std::exception const& e) {
     parser.reset();
-    readerFailed(e, name);
+    readerFailed(e);
   }
 }

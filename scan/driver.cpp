@@ -1,6 +1,7 @@
 #include <zlib.h>
 
 #include <QByteArray>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "scan/genotext.h"
 #include "scan/phenotype.h"
 #include "scan/scan.h"
+#include "ttables/registry.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ char* readBuffer = nullptr;  // the genotype read buffer, buffersize bytes
 // file). Ends the run when the file cannot be opened or read.
 QString plainFirstLine(const QByteArray& name) {
   FILE* f = fopen(name.constData(), "r");
-  if (!f) exit(1);
+  if (!f) failToOpen("genotype", Genoname, errno ? errno : EIO);
   QString line;
   {
     LineReader reader(f);
@@ -47,10 +49,7 @@ QString gzipFirstLine(const QByteArray& name) {
     exit(1);
   }
   gzFile gz = gzopen(name.constData(), "rb");
-  if (!gz) {
-    printf("Error when opening gzip file\n");
-    exit(1);
-  }
+  if (!gz) failToOpen("genotype", Genoname, errno ? errno : EIO);
   QString line;
   const bool got = gzgets(gz, block, kBlock) != nullptr;
   const size_t n = got ? strcspn(block, "\n") : 0;
@@ -65,9 +64,10 @@ QString gzipFirstLine(const QByteArray& name) {
     }
   }
   if (got) {
-    size_t end = n;
+    size_t begin = 0, end = n;
+    if (n >= 3 && memcmp(block, "\xEF\xBB\xBF", 3) == 0) begin = 3;  // a UTF-8 byte-order mark
     if (end > 0 && block[end - 1] == '\r') --end;  // as for plain text, CR LF is a line end
-    line = QString::fromLatin1(block, static_cast<int>(end));
+    line = end > begin ? QString::fromLatin1(block + begin, static_cast<int>(end - begin)) : QString();
   }
   gzclose(gz);
   free(block);
@@ -98,9 +98,15 @@ void refuseOverwrite(const QString& output) {
   }
 }
 
-FILE* openResult(const QString& name) {
+FILE* openResult(const char* role, const QString& name) {
   FILE* f = fopen(name.toLocal8Bit().constData(), "w");
-  if (!f) exit(1);
+  if (!f) failToOpen(role, name, errno ? errno : EIO);
+  return f;
+}
+
+FILE* openInput(const char* role, const QString& name) {
+  FILE* f = fopen(name.toLocal8Bit().constData(), "r");
+  if (!f) failToOpen(role, name, errno ? errno : EIO);
   return f;
 }
 
@@ -122,6 +128,10 @@ void getData() {
                     : Genoname.endsWith(".bgen") ? Kind::Bgen
                                                  : Kind::Plain;
 
+  // Each input is checked before it is first read, so that a name that does not open says
+  // why, and before any output is touched.
+  requireOpenable("genotype", Genoname, readProblem(Genoname));
+
   // Values per marker, from the first genotype line or the BGEN header.
   FieldCount first;
   if (kind == Kind::Bgen) {
@@ -131,9 +141,10 @@ void getData() {
     genolength = first.parts - 5;
   }
 
+  requireOpenable("phenotype", Phenoname, readProblem(Phenoname));
+  PhenotypeCount phenoCount;
   {
-    FILE* f = fopen(phenoName.constData(), "r");
-    if (!f) exit(1);
+    FILE* f = openInput("phenotype", Phenoname);
     PhenotypeCount count;
     if (!countPhenotypes(f, Delim, &count)) {
       printf("Error reading phenotype file %s\n", phenoName.constData());
@@ -142,6 +153,7 @@ void getData() {
     fclose(f);
     phenorows = count.traits;
     phenolength = count.individuals;
+    phenoCount = count;
   }
 
   // Surplus fields after the last whole triple are tolerated only when empty (trailing
@@ -149,6 +161,12 @@ void getData() {
   const int surplus = genolength > 0 ? genolength % 3 : 0;
   if (genolength / 3 != phenolength || (kind != Kind::Bgen && surplus > first.emptyAtEnd)) {
     printf("Phenotype and genotype files contain different number of individuals\n");
+    GenotypeCount geno;
+    geno.bgen = kind == Kind::Bgen;
+    geno.samples = genolength / 3;
+    geno.fields = first.parts;
+    geno.emptyAtEnd = first.emptyAtEnd;
+    printf("%s\n", individualCountsExplained(phenoCount, geno, Delim).c_str());
     exit(1);
   }
   if (genolength <= 2) {
@@ -179,8 +197,7 @@ void getData() {
 
   printf("Phenotypes from %s\n", phenoName.constData());
   {
-    FILE* f = fopen(phenoName.constData(), "r");
-    if (!f) exit(1);
+    FILE* f = openInput("phenotype", Phenoname);
     std::string error;
     if (!readPhenotypes(f, phenorows, phenolength, Missing.toLocal8Bit(), na_value, phenoNames,
                         phenoMat, &error)) {
@@ -194,10 +211,14 @@ void getData() {
 
   refuseOverwrite(Outname);
   if (summary) refuseOverwrite(Statsname);
-  sF = openResult(Outname);
+  // Both outputs must be openable before either is created or truncated, so that a failure
+  // leaves every earlier result as it was.
+  requireOpenable("output", Outname, writeProblem(Outname));
+  if (summary) requireOpenable("summary", Statsname, writeProblem(Statsname));
+  sF = openResult("output", Outname);
   printf("Main output is %s\n", Outname.toLocal8Bit().constData());
   if (summary) {
-    sF2 = openResult(Statsname);
+    sF2 = openResult("summary", Statsname);
     printf("Summary file is %s\n", Statsname.toLocal8Bit().constData());
   }
 
@@ -208,10 +229,7 @@ void getData() {
   else
     genotypeTextPass(readBuffer, kind == Kind::Gzip);
 
-  for (QList<double>* table : {&p10, &p20, &p40, &p65, &p100, &p150, &p250, &p500, &p1000, &p5000,
-                               &p10000, &p50000, &t10, &t20, &t40, &t65, &t100, &t150, &t250,
-                               &t500, &t1000, &t5000, &t10000, &t50000})
-    table->clear();
+  emptyReferenceTables();
 
   closeResult(sF, Outname);
   if (summary) closeResult(sF2, Statsname);

@@ -7,13 +7,16 @@ InfoScore infoScore(const float* pAA, const float* pAB, const float* pBB, int co
     const float aa = pAA[i], ab = pAB[i], bb = pBB[i];
     const float s = (aa + ab) + bb;
     if (!(s > 0 && static_cast<double>(s) <= 1.01)) continue;
-    // Always the additive dosage, whatever the heterozygous mode says.
-    const float e = static_cast<float>((static_cast<double>(bb) + bb) + ab);
-    const float f = static_cast<float>(static_cast<double>(ab) + 4.0 * static_cast<double>(bb));
+    const float e = infoDosage(ab, bb);
+    const float f = infoSquare(ab, bb);
     ++n;
     S = S + e;
     T = T + (f - e * e);
   }
+  return infoScoreFromSums(n, S, T);
+}
+
+InfoScore infoScoreFromSums(int n, float S, float T) {
   InfoScore result;
   if (n <= 1) return result;
   const float nf = static_cast<float>(n);

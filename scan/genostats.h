@@ -33,6 +33,19 @@ struct InfoScore {
 
 InfoScore infoScore(const float* pAA, const float* pAB, const float* pBB, int count);
 
+// The info score's terms of one genotype: the additive dosage e = (2 pBB) + pAB and
+// f = pAB + 4 pBB, through double, whatever the heterozygous mode says.
+inline float infoDosage(float pAB, float pBB) {
+  return static_cast<float>((static_cast<double>(pBB) + pBB) + pAB);
+}
+inline float infoSquare(float pAB, float pBB) {
+  return static_cast<float>(static_cast<double>(pAB) + 4.0 * static_cast<double>(pBB));
+}
+
+// The score from n genotypes with S = sum of e and T = sum of (f - e e), both added in float in
+// genotype order.
+InfoScore infoScoreFromSums(int n, float S, float T);
+
 // How an info score travels in the float INFOSCORE and Info_pheno values: an undefined score
 // is NaN, a computed one is finite.
 inline float infoScoreValue(InfoScore s) {

@@ -1,15 +1,22 @@
 #include "scan/genotext.h"
 
+#include <emmintrin.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <QByteArray>
+#include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "app/files.h"
 #include "app/globals.h"
+#include "scan/readahead.h"
 #include "scan/scan.h"
 
 float ctextToFloat(const char* text, int o) {
@@ -32,10 +39,92 @@ float ctextToFloat(const char* text, int o) {
   return v;
 }
 
-GenotypeTextParser::GenotypeTextParser(const TextField (&fields)[5], float* values, int nvalues,
-                                       MarkerFn marker, void* context)
+int exponentFixedForm(const char* text, size_t n, char fixed[5]) {
+  if (n > 0 && text[n - 1] == '\r') --n;  // the line end of a CRLF line's last value
+  size_t i = 0;
+  const bool negative = n > 0 && text[0] == '-';
+  if (n > 0 && (text[0] == '-' || text[0] == '+')) ++i;
+  // Significant digits (the first five are all that can show) and the number of digits
+  // before the point once the exponent has moved it; leading zeros are not significant.
+  char digits[5];
+  size_t ndigits = 0;
+  bool anyDigit = false;
+  int64_t point = 0;
+  for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
+    anyDigit = true;
+    if (ndigits == 0 && text[i] == '0') continue;
+    if (ndigits < sizeof digits) digits[ndigits] = text[i];
+    ++ndigits;
+    ++point;
+  }
+  if (i < n && text[i] == '.') {
+    for (++i; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
+      anyDigit = true;
+      if (ndigits == 0 && text[i] == '0') {
+        --point;
+        continue;
+      }
+      if (ndigits < sizeof digits) digits[ndigits] = text[i];
+      ++ndigits;
+    }
+  }
+  if (!anyDigit || i >= n || (text[i] != 'e' && text[i] != 'E')) return 0;
+  ++i;
+  const bool negativeExponent = i < n && text[i] == '-';
+  if (i < n && (text[i] == '-' || text[i] == '+')) ++i;
+  if (i >= n) return 0;
+  int64_t exponent = 0;
+  for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (exponent < 1000000) exponent = exponent * 10 + (text[i] - '0');  // far beyond any shift that shows
+  }
+  if (i != n) return 0;
+  point += negativeExponent ? -exponent : exponent;
+
+  int out = 0;
+  auto put = [&](char c) {
+    if (out < 5) fixed[out++] = c;
+  };
+  if (ndigits == 0) {
+    put('0');
+    return out;
+  }
+  if (negative) put('-');
+  const size_t kept = ndigits < sizeof digits ? ndigits : sizeof digits;
+  auto digit = [&](int64_t k) { return k < static_cast<int64_t>(kept) ? digits[k] : '0'; };
+  if (point <= 0) {
+    put('0');
+    put('.');
+    for (int64_t k = 0; k < -point && out < 5; ++k) put('0');
+    for (int64_t k = 0; out < 5 && k < static_cast<int64_t>(ndigits); ++k) put(digit(k));
+  } else {
+    for (int64_t k = 0; k < point && out < 5; ++k) put(digit(k));
+    if (point < static_cast<int64_t>(ndigits)) {
+      put('.');
+      for (int64_t k = point; out < 5 && k < static_cast<int64_t>(ndigits); ++k) put(digit(k));
+    }
+  }
+  return out;
+}
+
+float genotypeValue(const char* text, size_t n, char firstOfLast) {
+  if (n == 0) return firstOfLast == '1' ? 1.0f : 0.0f;
+  // Exponent form is rare: look for its mark only after the first character.
+  for (size_t i = 1; i < n; ++i) {
+    if ((text[i] | 0x20) == 'e') {
+      char fixed[5];
+      const int length = exponentFixedForm(text, n, fixed);
+      if (length > 0) return ctextToFloat(fixed, length - 1);
+      break;
+    }
+  }
+  return ctextToFloat(text, n > 5 ? 4 : static_cast<int>(n) - 1);
+}
+
+GenotypeTextParser::GenotypeTextParser(std::string* const (&fields)[5], float* values,
+                                       int nvalues, MarkerFn marker, void* context)
     : values_(values), nvalues_(nvalues), marker_(marker), context_(context) {
   for (int i = 0; i < 5; ++i) fields_[i] = fields[i];
+  fields_[0]->clear();
 }
 
 bool GenotypeTextParser::fail(const char* format, ...) {
@@ -48,70 +137,218 @@ bool GenotypeTextParser::fail(const char* format, ...) {
   return false;
 }
 
+namespace {
+
+const char kByteOrderMark[3] = {'\xEF', '\xBB', '\xBF'};
+
+// Every value ctextToFloat can give, by the first character ("1" or not) and the digits in
+// the third to fifth places (a missing or non-digit character counts as 0, which adds
+// nothing): built with ctextToFloat itself, so a lookup gives exactly its result.
+struct ValueTable {
+  float value[2000];
+  ValueTable() {
+    char text[5] = {'0', '.', '0', '0', '0'};
+    for (int i = 0; i < 2000; ++i) {
+      text[0] = i >= 1000 ? '1' : '0';
+      text[2] = static_cast<char>('0' + i / 100 % 10);
+      text[3] = static_cast<char>('0' + i / 10 % 10);
+      text[4] = static_cast<char>('0' + i % 10);
+      value[i] = ctextToFloat(text, 4);
+    }
+  }
+};
+
+const float* valueTable() {
+  static const ValueTable table;
+  return table.value;
+}
+
+// Whether marks has a bit from position from (which may lie before the block) up to but not
+// including position end.
+inline bool hasMark(uint64_t marks, ptrdiff_t from, unsigned end) {
+  const uint64_t after = from <= 0 ? ~uint64_t{0} : from >= 64 ? 0 : ~((uint64_t{1} << from) - 1);
+  return (marks & ((uint64_t{1} << end) - 1) & after) != 0;
+}
+
+inline unsigned digitOrZero(char c) {
+  const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
+  return d <= 9 ? d : 0;
+}
+
+}  // namespace
+
 bool GenotypeTextParser::feed(const char* data, size_t n) {
   if (!error_.empty()) return false;
-  for (const char* p = data, *end = data + n; p < end; ++p) {
-    const char c = *p;
-    if (c == ' ' || c == '\n') {
-      if (c == '\n') {
-        if (!endLine()) return false;
-        continue;
-      }
-      // A blank ends the current field.
-      if (m_ >= 5) {
-        const int64_t k = m_ - 5;
-        if (k < nvalues_) values_[k] = ctextToFloat(ctext_, o_);
-      } else {
-        if (longText_) return fail("%s longer than %d characters", fields_[m_].what, fields_[m_].size - 1);
-        fields_[m_].text[o_ + 1] = '\0';
-      }
-      ++m_;
-      o_ = -1;
-      longText_ = false;
-    } else if (m_ >= 5) {
-      // Only the first five characters of a value count; later ones are not stored.
-      if (o_ < static_cast<int>(sizeof ctext_) - 1) ctext_[++o_] = c;
-    } else if (o_ + 1 < fields_[m_].size - 1) {
-      fields_[m_].text[++o_] = c;
-    } else {
-      longText_ = true;
+  const char* p = data;
+  const char* end = data + n;
+  if (bom_ >= 0) {
+    while (p < end && bom_ < 3 && *p == kByteOrderMark[bom_]) {
+      ++p;
+      ++bom_;
     }
+    if (p == end && bom_ < 3) return true;  // still a possible mark
+    const int matched = bom_ == 3 ? 0 : bom_;
+    bom_ = -1;
+    // Only part of a mark: those bytes were data.
+    if (matched > 0 && !parse(kByteOrderMark, kByteOrderMark + matched)) return false;
+  }
+  return parse(p, end);
+}
+
+bool GenotypeTextParser::parse(const char* p, const char* end) {
+  const __m128i blank = _mm_set1_epi8(' '), lineFeed = _mm_set1_epi8('\n');
+  const __m128i lower = _mm_set1_epi8(0x20), letterE = _mm_set1_epi8('e');
+  const float* const table = valueTable();
+  const char* start = p;   // first byte of the current field within this piece
+  const char* lastE = p;   // the last "e" or "E" of the blocks before the current one
+  // Kept in registers in the hot loop; m_ is brought up to date around other calls.
+  int64_t m = m_;
+  char firstOfLast = firstOfLast_;
+  float* const values = values_;
+  const int64_t nvalues = nvalues_;
+  for (const char* base = p; base < end; base += 64) {
+    // Sixty-four bytes at a time: the field ends (blanks and line feeds) and exponent marks.
+    alignas(16) char tail[64];
+    const char* block = base;
+    uint64_t valid = ~uint64_t{0};
+    const size_t left = static_cast<size_t>(end - base);
+    if (left < 64) {
+      memset(tail, 0, sizeof tail);
+      memcpy(tail, base, left);
+      block = tail;
+      valid = (uint64_t{1} << left) - 1;
+    }
+    uint64_t breaks = 0, marks = 0;
+    for (int j = 0; j < 4; ++j) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * j));
+      const unsigned b = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank)) |
+                                               _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed)));
+      const unsigned e =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, lower), letterE)));
+      breaks |= static_cast<uint64_t>(b) << (16 * j);
+      marks |= static_cast<uint64_t>(e) << (16 * j);
+    }
+    breaks &= valid;
+    marks &= valid;
+    // Hot loop: one turn per field, none per byte.
+    while (breaks != 0) {
+      const unsigned i = static_cast<unsigned>(__builtin_ctzll(breaks));
+      breaks &= breaks - 1;
+      const char* q = base + i;
+      // Only the first field of a piece can have bytes from the piece before.
+      if (m >= 5 && *q == ' ' && (start != p || pending_.empty()) && start + 5 <= end) {
+        // A value whole within this piece, with its first five bytes readable.
+        const size_t n = static_cast<size_t>(q - start);
+        float v;
+        if (lastE > start || (marks != 0 && hasMark(marks, start + 1 - base, i))) {
+          v = genotypeValue(start, n, firstOfLast);
+          firstOfLast = start[0];
+        } else {
+          const char first = n > 0 ? start[0] : firstOfLast;
+          firstOfLast = first;
+          const unsigned d2 = n > 2 ? digitOrZero(start[2]) : 0;
+          const unsigned d3 = n > 3 ? digitOrZero(start[3]) : 0;
+          const unsigned d4 = n > 4 ? digitOrZero(start[4]) : 0;
+          v = table[(first == '1' ? 1000 : 0) + d2 * 100 + d3 * 10 + d4];
+        }
+        const int64_t k = m - 5;
+        if (k < nvalues) values[k] = v;
+        ++m;
+      } else {
+        m_ = m;
+        firstOfLast_ = firstOfLast;
+        if (!endField(start, q)) return false;
+        m = m_;
+        firstOfLast = firstOfLast_;
+      }
+      start = q + 1;
+    }
+    if (marks != 0) lastE = base + 63 - __builtin_clzll(marks);
+  }
+  m_ = m;
+  firstOfLast_ = firstOfLast;
+  // The field goes on in the next piece.
+  if (start < end) {
+    if (m_ < 5)
+      fields_[m_]->append(start, static_cast<size_t>(end - start));
+    else
+      pending_.append(start, static_cast<size_t>(end - start));
   }
   return true;
 }
 
-bool GenotypeTextParser::endLine() {
-  // An empty line (also the carriage return of a CRLF empty line) is no marker.
-  const bool empty = m_ == 0 && (o_ == -1 || (o_ == 0 && fields_[0].text[0] == '\r'));
-  if (!empty) {
-    // The last field ends as at a blank, except that an empty (or lone carriage return)
-    // last value field is the tolerated trailing blank, not a value.
-    int64_t values = m_ >= 5 ? m_ - 4 : 0;
-    if (m_ >= 5) {
-      if (o_ == -1 || (o_ == 0 && ctext_[0] == '\r')) {
-        --values;
-      } else if (m_ - 5 < nvalues_) {
-        values_[m_ - 5] = ctextToFloat(ctext_, o_);
-      }
-    } else {
-      if (longText_) return fail("%s longer than %d characters", fields_[m_].what, fields_[m_].size - 1);
-      fields_[m_].text[o_ + 1] = '\0';
-    }
-    if (values != nvalues_)
-      return fail("%lld genotype values, expected %d", static_cast<long long>(values), nvalues_);
-    marker_(context_);
+bool GenotypeTextParser::endField(const char* start, const char* q) {
+  const size_t n = static_cast<size_t>(q - start);
+  if (*q == '\n') return endLine(start, n);
+  if (m_ < 5) {
+    fields_[m_]->append(start, n);
+    ++m_;
+    if (m_ < 5) fields_[m_]->clear();
+    return true;
   }
+  if (pending_.empty()) {
+    endValue(start, n);
+  } else {
+    pending_.append(start, n);
+    endValue(pending_.data(), pending_.size());
+    pending_.clear();
+  }
+  ++m_;
+  return true;
+}
+
+void GenotypeTextParser::endValue(const char* text, size_t n) {
+  const int64_t k = m_ - 5;
+  if (k < nvalues_) values_[k] = genotypeValue(text, n, firstOfLast_);
+  if (n > 0) firstOfLast_ = text[0];
+}
+
+bool GenotypeTextParser::endLine(const char* text, size_t n) {
+  if (m_ < 5) {
+    fields_[m_]->append(text, n);
+    // An empty line (also the carriage return of a CRLF empty line) is no marker.
+    const std::string& first = *fields_[0];
+    if (m_ == 0 && (first.empty() || (first.size() == 1 && first[0] == '\r'))) {
+      ++line_;
+      fields_[0]->clear();
+      return true;
+    }
+  }
+  int64_t values = m_ >= 5 ? m_ - 4 : 0;
+  if (m_ >= 5) {
+    if (!pending_.empty()) {
+      pending_.append(text, n);
+      text = pending_.data();
+      n = pending_.size();
+    }
+    // An empty (or lone carriage return) last value field is the tolerated trailing
+    // blank, not a value.
+    if (n == 0 || (n == 1 && text[0] == '\r')) {
+      --values;
+      if (n == 1) firstOfLast_ = '\r';
+    } else {
+      endValue(text, n);
+    }
+    pending_.clear();
+  }
+  if (values != nvalues_)
+    return fail("%lld genotype values, expected %d", static_cast<long long>(values), nvalues_);
+  marker_(context_);
   ++line_;
   m_ = 0;
-  o_ = -1;
-  longText_ = false;
+  fields_[0]->clear();
   return true;
 }
 
 bool GenotypeTextParser::finish() {
   if (!error_.empty()) return false;
-  if (m_ == 0 && o_ == -1) return true;
-  return endLine();
+  if (bom_ > 0) {
+    const int matched = bom_;
+    bom_ = -1;
+    if (!parse(kByteOrderMark, kByteOrderMark + matched)) return false;
+  }
+  if (m_ == 0 && fields_[0]->empty()) return true;
+  return endLine("", 0);
 }
 
 namespace {
@@ -132,19 +369,12 @@ void runMarkerStatistics(void*) { markerStatistics(); }
 
 void genotypeTextPass(char* buffer, bool gzip) {
   const QByteArray name = Genoname.toLocal8Bit();
-  const TextField fields[5] = {{chrom, kChromSize, "chromosome"},
-                               {rsnumber, kRsnumberSize, "marker identifier"},
-                               {rsposition, kRspositionSize, "position"},
-                               {alleleA, kAlleleSize, "allele A"},
-                               {alleleB, kAlleleSize, "allele B"}};
+  std::string* const fields[5] = {&chrom, &rsnumber, &rsposition, &alleleA, &alleleB};
   GenotypeTextParser parser(fields, gdata, genolength, runMarkerStatistics, nullptr);
 
   if (gzip) {
     gzFile gz = gzopen(name.constData(), "rb");
-    if (!gz) {
-      printf("Error when opening gzip file\n");
-      exit(1);
-    }
+    if (!gz) failToOpen("genotype", Genoname, errno ? errno : EIO);
     gzbuffer(gz, 1 << 20);
     // gzgets takes an int length.
     const int length = buffersize > INT_MAX ? INT_MAX : static_cast<int>(buffersize);
@@ -157,20 +387,19 @@ void genotypeTextPass(char* buffer, bool gzip) {
     if (status != Z_OK) readError(name);
     gzclose(gz);
   } else {
-    FILE* f = fopen(name.constData(), "rb");
-    if (!f) {
-      fputs("File error", stderr);
-      exit(1);
+    const int fd = open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) failToOpen("genotype", Genoname, errno);
+    {
+      // Reads go on in the background while the pieces before them are parsed.
+      ReadAhead reader(fd, buffer, static_cast<size_t>(buffersize));
+      const char* data = nullptr;
+      size_t n = 0;
+      while (reader.next(&data, &n)) {
+        if (!parser.feed(data, n)) refuse(name, parser);
+      }
+      if (reader.error() != 0) readError(name);
     }
-    const size_t size = static_cast<size_t>(buffersize);
-    for (;;) {
-      const size_t n = fread(buffer, 1, size, f);
-      if (n > 0 && !parser.feed(buffer, n)) refuse(name, parser);
-      if (ferror(f)) readError(name);
-      if (feof(f)) break;
-      if (n == 0) readError(name);  // neither data nor end: never spin
-    }
-    fclose(f);
+    close(fd);
   }
   if (!parser.finish()) refuse(name, parser);
 }

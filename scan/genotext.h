@@ -11,24 +11,31 @@
 // fifth add tenths, hundredths and thousandths, each sum rounded to single precision.
 float ctextToFloat(const char* text, int o);
 
-// One marker text field of the record: where it goes and how many bytes it may use,
-// terminating zero included.
-struct TextField {
-  char* text;
-  int size;
-  const char* what;  // its name in error messages
-};
+// The first characters (at most five, all that ctextToFloat reads) of the fixed form of a
+// number written in exponent form, such as "0.00001" for "1e-05". Returns how many were
+// written, or 0 when the n bytes of text are no number in exponent form: optional sign,
+// digits with at most one point, "e" or "E", optional sign and digits. Exact: the digits
+// are moved, not computed.
+int exponentFixedForm(const char* text, size_t n, char fixed[5]);
+
+// The value of one genotype value text of n bytes: exponent form by its fixed form, anything
+// else as ctextToFloat reads it. An empty text (n = 0) reads firstOfLast, the first
+// character of the most recent non-empty text, as the fixed format's first character.
+float genotypeValue(const char* text, size_t n, char firstOfLast);
 
 // Byte parser for genotype text. Input arrives in pieces of any size; the state carries over,
-// so the result never depends on where the pieces end. Nothing is allocated while parsing.
+// so the result never depends on where the pieces end. A UTF-8 byte-order mark at the very
+// start is skipped. Marker texts are kept whole at any length; once they have grown to the
+// file's longest, nothing is allocated while parsing.
 class GenotypeTextParser {
  public:
   using MarkerFn = void (*)(void* context);
 
-  // fields: the five marker texts; values: nvalues floats that each line must fill exactly;
-  // marker runs once per complete line with the record and values in place.
-  GenotypeTextParser(const TextField (&fields)[5], float* values, int nvalues, MarkerFn marker,
-                     void* context);
+  // fields: the five marker texts (chromosome, identifier, position, allele A, allele B);
+  // values: nvalues floats that each line must fill exactly; marker runs once per complete
+  // line with the texts and values in place.
+  GenotypeTextParser(std::string* const (&fields)[5], float* values, int nvalues,
+                     MarkerFn marker, void* context);
 
   // Parses n bytes. False when a line is refused; error() says why and no later line is read.
   bool feed(const char* data, size_t n);
@@ -39,24 +46,28 @@ class GenotypeTextParser {
   int64_t line() const { return line_; }  // 1-based number of the line being read
 
  private:
-  bool endLine();
+  bool parse(const char* p, const char* end);
+  bool endField(const char* start, const char* q);
+  void endValue(const char* text, size_t n);
+  bool endLine(const char* text, size_t n);
   bool fail(const char* format, ...);
 
-  TextField fields_[5];
+  std::string* fields_[5];
   float* values_;
   int nvalues_;
   MarkerFn marker_;
   void* context_;
 
-  int64_t m_ = 0;  // field index within the line
-  int o_ = -1;      // position of the last character of the current field
-  bool longText_ = false;  // the current marker text field outgrew its record
+  int64_t m_ = 0;         // field index within the line
+  std::string pending_;   // the current value's bytes from earlier pieces
+  char firstOfLast_ = 0;  // first character of the most recent non-empty value text
+  int bom_ = 0;           // bytes of a byte-order mark matched at the start; -1 once decided
   int64_t line_ = 1;
-  char ctext_[10] = {};  // current value text; only the first characters matter
   std::string error_;
 };
 
 // The marker pass over Genoname (plain, or gzip when gzip is set), reading pieces of
-// buffersize bytes into buffer, filling the current-marker record and gdata and running
+// buffersize bytes into buffer (plain text: its two halves, one read ahead on a background
+// thread while the other is parsed), filling the current-marker record and gdata and running
 // markerStatistics() per marker. Ends the process with status 1 on any read or format error.
 void genotypeTextPass(char* buffer, bool gzip);

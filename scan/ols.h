@@ -38,3 +38,58 @@ double rSquared(const double* y, const float* x, int count, double missing, Line
 // t statistic of the slope from R2 and n: sqrt(R2) * sqrt((n - 2) / (1 - R2)); 0 for a
 // perfect fit and whenever R2 is not below 1 (NaN included).
 double tStatistic(double r2, int n);
+
+// ---------------------------------------------------------------------------------------------
+// Several traits at once, one trait per lane. Every lane adds its individuals in order in
+// double precision exactly as accumulateTrait and rSquared do, so it gives their results bit
+// for bit: a missing phenotype or an unused lane adds +0.0, which changes no sum that starts
+// at +0.0 (a sum of such terms can never become -0.0).
+constexpr int kTraitLanes = 4;
+
+// Phenotypes of up to kTraitLanes traits, individual-major with the lane fastest, so that one
+// pass over the individuals serves every trait of the block. Lanes beyond `traits` are missing.
+struct TraitLanes {
+  int traits = 0;
+  int count = 0;
+  double missing = 0;
+  double* y = nullptr;  // count * kTraitLanes values, owned by the caller
+  int present[kTraitLanes] = {};  // phenotypes present per lane
+};
+
+// Sets up block (whose y the caller points at room for count * kTraitLanes values) from
+// rows[0..traits), each `count` values.
+void fillTraitLanes(const double* const* rows, int traits, int count, double missing,
+                    TraitLanes* block);
+
+struct LaneSums {
+  int n[kTraitLanes];
+  int errors[kTraitLanes];
+  float aa[kTraitLanes], ab[kTraitLanes], bb[kTraitLanes];
+  double sx[kTraitLanes], sy[kTraitLanes], sxy[kTraitLanes], sxx[kTraitLanes];
+  // Info-score sums over the individuals used (see infoScoreSums), when asked for.
+  float infoS[kTraitLanes], infoT[kTraitLanes];
+};
+
+// Which instructions the lanes run on; every choice gives the same bits. bestLaneCode() is
+// the widest this processor has.
+enum class LaneCode { kPortable, kAvx };
+LaneCode bestLaneCode();
+
+// accumulateTrait for every lane; with infoSums also the info-score sums of the individuals
+// each lane uses (what infoScore gives over accumulateTrait's packed probabilities).
+// unusable lists the unusable genotypes (x = -1), in any order.
+void accumulateLanes(const TraitLanes& block, const float* x, const float* pAA, const float* pAB,
+                     const float* pBB, const int* unusable, int unusableCount, bool infoSums,
+                     LaneSums* out, LaneCode code = bestLaneCode());
+
+// The sums of one lane, as accumulateTrait returns them.
+TraitSums laneTraitSums(const LaneSums& sums, int lane);
+
+// The residual sum of squares of rSquared for every lane; with total also the sum of squares
+// about each lane's mean (sy / n), which depends only on the individuals used.
+void residualLanes(const TraitLanes& block, const float* x, const LineFit (&fit)[kTraitLanes],
+                   const LaneSums& sums, bool total, double (&ssres)[kTraitLanes],
+                   double (&sstot)[kTraitLanes], LaneCode code = bestLaneCode());
+
+// rSquared's result from its two sums.
+double rSquaredFromSums(double ssres, double sstot);

@@ -1,6 +1,7 @@
 #include "scan/phenotype.h"
 
 #include <QStringList>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,6 +37,10 @@ bool LineReader::next() {
   const ssize_t n = getline(&buf_, &capacity_, f_);
   if (n < 0) return false;
   size_ = static_cast<size_t>(n);
+  if (number_ == 0 && size_ >= 3 && memcmp(buf_, "\xEF\xBB\xBF", 3) == 0) {
+    memmove(buf_, buf_ + 3, size_ - 3);
+    size_ -= 3;
+  }
   if (size_ > 0 && buf_[size_ - 1] == '\n') --size_;
   if (size_ > 0 && buf_[size_ - 1] == '\r') --size_;
   buf_[size_] = '\0';
@@ -48,8 +53,10 @@ bool countPhenotypes(FILE* f, const QString& delim, PhenotypeCount* count) {
   *count = PhenotypeCount();
   while (lines.next()) {
     if (lines.size() == 0) continue;
-    if (count->traits == 0)
+    if (count->traits == 0) {
+      count->firstLine = lines.number();
       count->individuals = countFields(QString::fromLocal8Bit(lines.text(), static_cast<int>(lines.size())), delim).parts - 1;
+    }
     ++count->traits;
   }
   return !lines.failed();
@@ -111,7 +118,8 @@ bool readPhenotypes(FILE* f, int traits, int individuals, const QByteArray& miss
       }
       char* end = nullptr;
       values[j][i] = strtod(word, &end);
-      if (end == word || *end != '\0') {
+      // NaN and infinity would pass the regression silently and spoil every row of the trait.
+      if (end == word || *end != '\0' || !std::isfinite(values[j][i])) {
         *error = where + names[j] + ", individual " + std::to_string(i + 1) + ": '" + word +
                  "' is not a number";
         return false;
@@ -123,4 +131,39 @@ bool readPhenotypes(FILE* f, int traits, int individuals, const QByteArray& miss
     }
   }
   return true;
+}
+
+namespace {
+
+std::string delimiterWords(const QString& delim) {
+  if (delim == QLatin1String(" ")) return "single blanks";
+  if (delim == QLatin1String("\t")) return "tabs";
+  return "'" + delim.toLocal8Bit().toStdString() + "'";
+}
+
+}  // namespace
+
+std::string individualCountsExplained(const PhenotypeCount& pheno, const GenotypeCount& geno,
+                                      const QString& delim) {
+  const std::string at = delimiterWords(delim);
+  std::string line = "Phenotype file: ";
+  if (pheno.firstLine == 0) {
+    line += "no trait line, so no individuals";
+  } else {
+    line += std::to_string(pheno.individuals) + " individuals, the fields after the trait name on its first trait line (line " +
+            std::to_string(pheno.firstLine) + ") split at " + at;
+  }
+  line += "; genotype file: ";
+  if (geno.bgen) return line + std::to_string(geno.samples) + " individuals, the samples of its first variant";
+  const int values = geno.fields - 5;
+  const std::string fields = std::to_string(geno.fields) + (geno.fields == 1 ? " field" : " fields");
+  if (values < 0) return line + "its first line has " + fields + " split at " + at + ", fewer than the five marker fields";
+  // Empty last fields (trailing delimiters) are no values when they are the surplus.
+  const int surplus = values % 3;
+  if (surplus > geno.emptyAtEnd) {
+    return line + "its first line has " + fields + " split at " + at + ": five marker fields, then " +
+           std::to_string(values) + (values == 1 ? " value" : " values") + ", not three per individual";
+  }
+  return line + std::to_string(values / 3) + " individuals, from its first line of " + fields + " split at " + at +
+         ": five marker fields, then three values per individual";
 }

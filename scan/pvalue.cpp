@@ -1,8 +1,9 @@
 #include "scan/pvalue.h"
 
 #include <algorithm>
+#include <iterator>
 
-#include "app/globals.h"
+#include "ttables/registry.h"
 #include "ttables/tablerule.h"
 
 namespace {
@@ -12,21 +13,13 @@ struct Table {
   const QList<double>& t;
 };
 
-// The table with the smallest tabulated df not below the regression's n - 2; the 10 df table
-// also serves every n below 12, the 50000 df table every n above 10002.
+// The table with the smallest tabulated df not below the regression's n - 2 (so the first table
+// also takes every n - 2 below its df), or the last table when n - 2 is above every df.
 Table tableFor(int n) {
-  if (n <= 12) return {p10, t10};
-  if (n <= 22) return {p20, t20};
-  if (n <= 42) return {p40, t40};
-  if (n <= 67) return {p65, t65};
-  if (n <= 102) return {p100, t100};
-  if (n <= 152) return {p150, t150};
-  if (n <= 252) return {p250, t250};
-  if (n <= 502) return {p500, t500};
-  if (n <= 1002) return {p1000, t1000};
-  if (n <= 5002) return {p5000, t5000};
-  if (n <= 10002) return {p10000, t10000};
-  return {p50000, t50000};
+  for (const ReferenceTable& table : kReferenceTables)
+    if (n - 2 <= table.df) return {*table.p, *table.t};
+  const ReferenceTable& last = kReferenceTables[std::size(kReferenceTables) - 1];
+  return {*last.p, *last.t};
 }
 
 }  // namespace

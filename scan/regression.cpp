@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "app/globals.h"
 #include "scan/genostats.h"
@@ -62,69 +65,140 @@ struct SummaryTrackers {
   }
 };
 
+// The phenotype matrix in lanes, and each block's sums of squares about the trait means
+// with the set of individuals they were taken over. Built on the first marker after
+// phenotypesChanged().
+struct LaneState {
+  bool ready = false;
+  std::vector<double> y;  // blocks * phenolength * kTraitLanes
+  std::vector<TraitLanes> blocks;
+  std::vector<double> sstot;        // blocks * kTraitLanes
+  std::vector<int64_t> sstotSet;    // per block: the set number its sstot belongs to, -1 none
+  std::vector<int> unusable;        // unusable individuals of the current set
+  std::vector<int> scratch;
+  int64_t set = 0;                  // number of the current set of unusable individuals
+};
+
+LaneState lanes;
+
+void prepareLanes() {
+  const int blocks = (phenorows + kTraitLanes - 1) / kTraitLanes;
+  lanes.y.assign(static_cast<size_t>(blocks) * phenolength * kTraitLanes, 0);
+  lanes.blocks.assign(blocks, TraitLanes());
+  for (int b = 0; b < blocks; ++b) {
+    TraitLanes& t = lanes.blocks[b];
+    t.y = lanes.y.data() + static_cast<size_t>(b) * phenolength * kTraitLanes;
+    fillTraitLanes(phenoMat + b * kTraitLanes, std::min(kTraitLanes, phenorows - b * kTraitLanes),
+                   phenolength, na_value, &t);
+  }
+  lanes.sstot.assign(static_cast<size_t>(blocks) * kTraitLanes, 0);
+  lanes.sstotSet.assign(blocks, -1);
+  lanes.unusable.clear();
+  lanes.set = 0;
+  lanes.ready = true;
+}
+
+// The sums of squares about the means depend only on which individuals are used: a marker
+// with the same unusable genotypes as the one before keeps the set number, and the blocks
+// reuse what they computed for it.
+void noteUnusableSet() {
+  lanes.scratch.clear();
+  for (int i = 0; i < phenolength; ++i)
+    if (individual[i] == -1) lanes.scratch.push_back(i);
+  if (lanes.scratch != lanes.unusable) {
+    lanes.unusable.swap(lanes.scratch);
+    ++lanes.set;
+  }
+}
+
 }  // namespace
 
+void phenotypesChanged() { lanes.ready = false; }
+
 void dataAnalysis() {
-  if (std::strcmp(chrom, "---") == 0) std::strcpy(chrom, "NA");
+  if (chrom == "---") chrom = "NA";
   SummaryTrackers trackers(statistic);
   const bool pack = info2 != 0;
+  if (!lanes.ready) prepareLanes();
+  noteUnusableSet();
 
-  for (int j = 0; j < phenorows; ++j) {
-    const double* y = phenoMat[j];
-    const TraitSums s = accumulateTrait(y, individual, countAA, countAB, countBB, phenolength,
-                                        na_value, pack ? countAA2 : nullptr,
-                                        pack ? countAB2 : nullptr, pack ? countBB2 : nullptr);
-    RegressionRow row;
-    row.trait = phenoNames[j];
-    row.n = s.n;
-    row.aa = s.aa;
-    row.ab = s.ab;
-    row.bb = s.bb;
-    row.errors = s.errors;
-    row.infoAll = INFOSCORE;
-    if (pack) row.infoPheno = getInfo2(s.n - 1);
-    row.mac = minorAlleleCount(s.aa, s.ab, s.bb);
+  LaneSums sums;
+  LineFit fits[kTraitLanes];
+  double ssres[kTraitLanes], sstot[kTraitLanes];
+  for (size_t blockIndex = 0; blockIndex < lanes.blocks.size(); ++blockIndex) {
+    const TraitLanes& block = lanes.blocks[blockIndex];
+    accumulateLanes(block, individual, countAA, countAB, countBB, lanes.unusable.data(),
+                    static_cast<int>(lanes.unusable.size()), pack, &sums);
+    for (int l = 0; l < kTraitLanes; ++l) fits[l] = fitLine(laneTraitSums(sums, l));
+    bool residuals = false;  // the second pass runs once per block, when a trait needs R2
 
-    const LineFit fit = fitLine(s);
-    const double absSlope = fit.b < 0 ? -fit.b : fit.b;
-    if (!(absSlope >= slope_lim)) continue;
-    if (!(static_cast<double>(row.mac) >= mac_lim)) continue;
-    if (!(s.n >= 2)) continue;
+    for (int l = 0; l < block.traits; ++l) {
+      const int j = static_cast<int>(blockIndex) * kTraitLanes + l;
+      const TraitSums s = laneTraitSums(sums, l);
+      RegressionRow row;
+      row.trait = phenoNames[j];
+      row.n = s.n;
+      row.aa = s.aa;
+      row.ab = s.ab;
+      row.bb = s.bb;
+      row.errors = s.errors;
+      row.infoAll = INFOSCORE;
+      if (pack) row.infoPheno = infoScoreValue(infoScoreFromSums(s.n, sums.infoS[l], sums.infoT[l]));
+      row.mac = minorAlleleCount(s.aa, s.ab, s.bb);
 
-    row.r2 = rSquared(y, individual, phenolength, na_value, fit, s);
-    double stat = row.r2;
-    bool statDefined = true;
-    double seForLimits = -1;  // an undefined SE is compared as the -1 it stands for
-    if (statistic == 0) {
-      if (!(row.r2 >= stat_lim)) continue;
-    } else {
-      row.t = row.r2 < 1 ? tStatistic(row.r2, s.n) : 0;
-      statDefined = row.t > 0;
-      row.se = statDefined ? absSlope / row.t : kNaN;
-      if (statDefined) seForLimits = row.se;
-      bool statPasses;
-      if (statistic == 1) {
-        stat = row.t;
-        statPasses = row.t >= stat_lim;
-      } else {
-        if (statDefined) {
-          row.p = pValueFromT(row.t, s.n);
-          statPasses = row.p <= stat_lim;
+      const LineFit fit = fits[l];
+      const double absSlope = fit.b < 0 ? -fit.b : fit.b;
+      if (!(absSlope >= slope_lim)) continue;
+      if (!(static_cast<double>(row.mac) >= mac_lim)) continue;
+      if (!(s.n >= 2)) continue;
+
+      if (!residuals) {
+        double* cached = &lanes.sstot[blockIndex * kTraitLanes];
+        const bool reuse = lanes.sstotSet[blockIndex] == lanes.set;
+        residualLanes(block, individual, fits, sums, !reuse, ssres, sstot);
+        if (reuse) {
+          std::copy(cached, cached + kTraitLanes, sstot);
         } else {
-          row.p = -1;
-          row.t = -1;
-          // No P at all: only a limit that every P meets lets the row through.
-          statPasses = stat_lim >= 1;
+          std::copy(sstot, sstot + kTraitLanes, cached);
+          lanes.sstotSet[blockIndex] = lanes.set;
         }
-        stat = row.p;
+        residuals = true;
       }
-      if (!(statPasses && absSlope >= slope_lim && se_lim >= seForLimits)) continue;
-    }
+      row.r2 = rSquaredFromSums(ssres[l], sstot[l]);
+      double stat = row.r2;
+      bool statDefined = true;
+      double seForLimits = -1;  // an undefined SE is compared as the -1 it stands for
+      if (statistic == 0) {
+        if (!(row.r2 >= stat_lim)) continue;
+      } else {
+        row.t = row.r2 < 1 ? tStatistic(row.r2, s.n) : 0;
+        statDefined = row.t > 0;
+        row.se = statDefined ? absSlope / row.t : kNaN;
+        if (statDefined) seForLimits = row.se;
+        bool statPasses;
+        if (statistic == 1) {
+          stat = row.t;
+          statPasses = row.t >= stat_lim;
+        } else {
+          if (statDefined) {
+            row.p = pValueFromT(row.t, s.n);
+            statPasses = row.p <= stat_lim;
+          } else {
+            row.p = -1;
+            row.t = -1;
+            // No P at all: only a limit that every P meets lets the row through.
+            statPasses = stat_lim >= 1;
+          }
+          stat = row.p;
+        }
+        if (!(statPasses && absSlope >= slope_lim && se_lim >= seForLimits)) continue;
+      }
 
-    row.withSlope = row.mac > 0 && fit.b != 0;
-    row.slope = fit.b;
-    writeRegressionRow(sF, row, statistic, info != 0, pack);
-    if (summary) trackers.add(j, absSlope, stat, statDefined, statistic == 0 ? -1 : seForLimits);
+      row.withSlope = row.mac > 0 && fit.b != 0;
+      row.slope = fit.b;
+      writeRegressionRow(sF, row, statistic, info != 0, pack);
+      if (summary) trackers.add(j, absSlope, stat, statDefined, statistic == 0 ? -1 : seForLimits);
+    }
   }
 
   if (summary && trackers.passes()) {

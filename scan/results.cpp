@@ -1,10 +1,13 @@
 #include "scan/results.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "app/globals.h"
+#include "scan/numtext.h"
 #include "scan/scan.h"
-#include "ttables/ttables.h"
+#include "ttables/registry.h"
 
 const char kStatsOnlyHeader[] =
     "Marker\tChromosome\tPosition\tAlleleA\tAlleleB\tAA_all\tAB_all\tBB_all\tGEN_all_err\t"
@@ -49,18 +52,9 @@ std::string summaryHeader(int statistic) {
 }
 
 void initializeAnalysis() {
-  df10();
-  df20();
-  df40();
-  df65();
-  df100();
-  df150();
-  df250();
-  df500();
-  df1000();
-  df5000();
-  df10000();
-  df50000();
+  // The phenotypes are in memory by now; the per-trait passes take their own copy from them.
+  phenotypesChanged();
+  buildReferenceTables();
   if (statsonly) {
     fputs(kStatsOnlyHeader, sF);
     return;
@@ -74,41 +68,147 @@ float minorAlleleFrequency(float mac, float sumAA, float sumAB, float sumBB) {
   return mac / alleles;
 }
 
+namespace {
+
+// One result row, built in one buffer and handed to stdio in one piece. The buffer grows to
+// the longest row once and is reused, so rows allocate nothing.
+class RowText {
+ public:
+  // Room for `numbers` numbers and `text` bytes of fields and separators.
+  void start(size_t text, size_t numbers) {
+    const size_t need = text + numbers * kNumberRoom + 64;
+    if (buffer_.size() < need) buffer_.resize(need);
+    end_ = buffer_.data();
+  }
+  void text(const char* s) {
+    const size_t n = std::strlen(s);
+    std::memcpy(end_, s, n);
+    end_ += n;
+  }
+  void put(char c) { *end_++ = c; }
+  void fixed(double v) {
+    // A value too large for the fast path may take more room than a number is given.
+    if (!(std::fabs(v) < 1099511627776.0)) reserve(kFixedRoomHuge);
+    end_ = appendFixed(end_, v);
+  }
+  void scientific(double v, int digits) { end_ = appendScientific(end_, v, digits); }
+  void integer(int v) { end_ = appendInt(end_, v); }
+  void write(FILE* f) { fwrite(buffer_.data(), 1, static_cast<size_t>(end_ - buffer_.data()), f); }
+
+ private:
+  void reserve(size_t more) {
+    const size_t used = static_cast<size_t>(end_ - buffer_.data());
+    if (buffer_.size() - used < more + kNumberRoom * 24) {
+      buffer_.resize(buffer_.size() + more + kNumberRoom * 24);
+      end_ = buffer_.data() + used;
+    }
+  }
+
+  std::vector<char> buffer_;
+  char* end_ = nullptr;
+};
+
+RowText row;
+
+// Marker texts are written up to a zero byte, as "%s" wrote them.
+size_t markerTextSize() {
+  return std::strlen(rsnumber.c_str()) + std::strlen(chrom.c_str()) +
+         std::strlen(rsposition.c_str()) + std::strlen(alleleA.c_str()) +
+         std::strlen(alleleB.c_str());
+}
+
+}  // namespace
+
 void writeStatsOnlyRow(FILE* f, float infoScore) {
-  fprintf(f, "%s\t%s\t%s\t%s\t%s\t%f\t%f\t%f\t%i\t%f\t", rsnumber, chrom, rsposition, alleleA,
-          alleleB, static_cast<double>(AA), static_cast<double>(AB), static_cast<double>(BB), XX,
-          static_cast<double>(MAC));
+  row.start(markerTextSize() + 32, 8);
+  row.text(rsnumber.c_str());
+  row.put('\t');
+  row.text(chrom.c_str());
+  row.put('\t');
+  row.text(rsposition.c_str());
+  row.put('\t');
+  row.text(alleleA.c_str());
+  row.put('\t');
+  row.text(alleleB.c_str());
+  row.put('\t');
+  row.fixed(static_cast<double>(AA));
+  row.put('\t');
+  row.fixed(static_cast<double>(AB));
+  row.put('\t');
+  row.fixed(static_cast<double>(BB));
+  row.put('\t');
+  row.integer(XX);
+  row.put('\t');
+  row.fixed(static_cast<double>(MAC));
+  row.put('\t');
   // No usable genotype leaves 0/0: no frequency.
   const float maf = minorAlleleFrequency(MAC, AA, AB, BB);
-  if (std::isnan(maf))
-    fputs("NA\t", f);
-  else
-    fprintf(f, "%f\t", static_cast<double>(maf));
-  if (std::isnan(infoScore))
-    fputs("1\n", f);
-  else
-    fprintf(f, "%f\n", static_cast<double>(infoScore));
+  if (std::isnan(maf)) {
+    row.text("NA\t");
+  } else {
+    row.fixed(static_cast<double>(maf));
+    row.put('\t');
+  }
+  if (std::isnan(infoScore)) {
+    row.text("1\n");
+  } else {
+    row.fixed(static_cast<double>(infoScore));
+    row.put('\n');
+  }
+  row.write(f);
 }
 
 void statsOnly() { writeStatsOnlyRow(sF, INFOSCORE); }
 
 namespace {
 
-void putInfo(FILE* f, float score) {
-  if (std::isnan(score))
-    fputs("\tNA", f);
-  else
-    fprintf(f, "\t%f", static_cast<double>(score));
+void putInfo(float score) {
+  if (std::isnan(score)) {
+    row.text("\tNA");
+  } else {
+    row.put('\t');
+    row.fixed(static_cast<double>(score));
+  }
 }
 
 }  // namespace
 
 void writeRegressionRow(FILE* f, const RegressionRow& r, int statistic, bool info, bool info2) {
-  fprintf(f, "%s\t%s\t%s\t%s\t%s\t%s\t%i\t%f\t%f\t%f\t%i\t%f\t%f\t%f\t%f\t%i\t%f\t", rsnumber,
-          chrom, rsposition, alleleA, alleleB, r.trait, r.n, static_cast<double>(AA),
-          static_cast<double>(AB), static_cast<double>(BB), XX, static_cast<double>(MAC),
-          static_cast<double>(r.aa), static_cast<double>(r.ab), static_cast<double>(r.bb),
-          r.errors, static_cast<double>(r.mac));
+  row.start(markerTextSize() + std::strlen(r.trait) + 64, 20);
+  row.text(rsnumber.c_str());
+  row.put('\t');
+  row.text(chrom.c_str());
+  row.put('\t');
+  row.text(rsposition.c_str());
+  row.put('\t');
+  row.text(alleleA.c_str());
+  row.put('\t');
+  row.text(alleleB.c_str());
+  row.put('\t');
+  row.text(r.trait);
+  row.put('\t');
+  row.integer(r.n);
+  row.put('\t');
+  row.fixed(static_cast<double>(AA));
+  row.put('\t');
+  row.fixed(static_cast<double>(AB));
+  row.put('\t');
+  row.fixed(static_cast<double>(BB));
+  row.put('\t');
+  row.integer(XX);
+  row.put('\t');
+  row.fixed(static_cast<double>(MAC));
+  row.put('\t');
+  row.fixed(static_cast<double>(r.aa));
+  row.put('\t');
+  row.fixed(static_cast<double>(r.ab));
+  row.put('\t');
+  row.fixed(static_cast<double>(r.bb));
+  row.put('\t');
+  row.integer(r.errors);
+  row.put('\t');
+  row.fixed(static_cast<double>(r.mac));
+  row.put('\t');
   if (!r.withSlope) {
     // Slope, R2 and the statistic's columns are NA; the info columns read "1".
     static const char* const tails[3][4] = {
@@ -118,48 +218,86 @@ void writeRegressionRow(FILE* f, const RegressionRow& r, int statistic, bool inf
         {"NA\tNA\tNA\tNA\tNA\n", "NA\tNA\tNA\tNA\tNA\t1\n", "NA\tNA\tNA\tNA\tNA\t1\n",
          "NA\tNA\tNA\tNA\tNA\t1\t1\n"}};
     const int s = statistic == 0 ? 0 : statistic == 1 ? 1 : 2;
-    fputs(tails[s][(info ? 1 : 0) + (info2 ? 2 : 0)], f);
+    row.text(tails[s][(info ? 1 : 0) + (info2 ? 2 : 0)]);
+    row.write(f);
     return;
   }
-  fprintf(f, "%f", r.slope);
+  row.fixed(r.slope);
   if (statistic != 0) {
-    if (std::isnan(r.se))
-      fputs("\tNA", f);
-    else
-      fprintf(f, "\t%f", r.se);
+    if (std::isnan(r.se)) {
+      row.text("\tNA");
+    } else {
+      row.put('\t');
+      row.fixed(r.se);
+    }
   }
-  if (r.r2 > 0)
-    fprintf(f, "\t%.3e", r.r2);
-  else
-    fputs("\tNA", f);
+  if (r.r2 > 0) {
+    row.put('\t');
+    row.scientific(r.r2, 3);
+  } else {
+    row.text("\tNA");
+  }
   if (statistic != 0) {
-    if (r.t > 0)
-      fprintf(f, "\t%f", r.t);
-    else
-      fputs("\tNA", f);
+    if (r.t > 0) {
+      row.put('\t');
+      row.fixed(r.t);
+    } else {
+      row.text("\tNA");
+    }
   }
   if (statistic != 0 && statistic != 1) {
-    if (r.p > 0)
-      fprintf(f, "\t%.2e", r.p);
-    else
-      fputs("\tNA", f);
+    if (r.p > 0) {
+      row.put('\t');
+      row.scientific(r.p, 2);
+    } else {
+      row.text("\tNA");
+    }
   }
-  if (info) putInfo(f, r.infoAll);
-  if (info2) putInfo(f, r.infoPheno);
-  fputc('\n', f);
+  if (info) putInfo(r.infoAll);
+  if (info2) putInfo(r.infoPheno);
+  row.put('\n');
+  row.write(f);
 }
 
 void writeSummaryRow(FILE* f, const SummaryRow& r) {
-  fprintf(f, "%s\t%s\t%s\t%s\t%s\t%i\t%i\t", chrom, rsposition, alleleA, alleleB, rsnumber,
-          r.marker, r.hits);
-  if (!(r.bestSlope > 0))
-    fprintf(f, "%s\tNA\tNA\t", r.bestSlopeTrait);
-  else if (std::isnan(r.statAtBestSlope))
-    fprintf(f, "%s\t%f\tNA\t", r.bestSlopeTrait, r.bestSlope);
-  else
-    fprintf(f, "%s\t%f\t%.2e\t", r.bestSlopeTrait, r.bestSlope, r.statAtBestSlope);
-  if (!(r.slopeAtBestStat > 0))
-    fprintf(f, "%s\tNA\tNA\n", r.bestStatTrait);
-  else
-    fprintf(f, "%s\t%f\t%.2e\n", r.bestStatTrait, r.slopeAtBestStat, r.bestStat);
+  row.start(markerTextSize() + std::strlen(r.bestSlopeTrait) + std::strlen(r.bestStatTrait) + 64,
+            8);
+  row.text(chrom.c_str());
+  row.put('\t');
+  row.text(rsposition.c_str());
+  row.put('\t');
+  row.text(alleleA.c_str());
+  row.put('\t');
+  row.text(alleleB.c_str());
+  row.put('\t');
+  row.text(rsnumber.c_str());
+  row.put('\t');
+  row.integer(r.marker);
+  row.put('\t');
+  row.integer(r.hits);
+  row.put('\t');
+  row.text(r.bestSlopeTrait);
+  row.put('\t');
+  if (!(r.bestSlope > 0)) {
+    row.text("NA\tNA\t");
+  } else if (std::isnan(r.statAtBestSlope)) {
+    row.fixed(r.bestSlope);
+    row.text("\tNA\t");
+  } else {
+    row.fixed(r.bestSlope);
+    row.put('\t');
+    row.scientific(r.statAtBestSlope, 2);
+    row.put('\t');
+  }
+  row.text(r.bestStatTrait);
+  row.put('\t');
+  if (!(r.slopeAtBestStat > 0)) {
+    row.text("NA\tNA\n");
+  } else {
+    row.fixed(r.slopeAtBestStat);
+    row.put('\t');
+    row.scientific(r.bestStat, 2);
+    row.put('\n');
+  }
+  row.write(f);
 }

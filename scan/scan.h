@@ -9,3 +9,4 @@ float getInfo();            // info score over all individuals; NaN when undefin
 void statsOnly();           // the genotype-statistics row of a stats-only run
 void dataAnalysis();        // per-trait regression, limits and result rows
 float getInfo2(int last);   // info score over the packed entries 0..last; NaN when undefined
+void phenotypesChanged();   // phenoMat, phenorows or phenolength changed: dataAnalysis re-reads them

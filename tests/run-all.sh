@@ -20,3 +20,4 @@ for variant in release sanitize clang; do
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 done
+bash tests/fuzz/run-smoke.sh  # libFuzzer targets (clang), ~30 s each, all at once

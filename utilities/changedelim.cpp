@@ -38,15 +38,18 @@ void changeDelim() {
 
   say("running changeDelim()\n");
   refuseOverwrite(QFile::decodeName(out), QFile::decodeName(*file));
-  FILE* output = fopen(out.constData(), "w");
-  if (!output) fail();
-  FILE* input = fopen(file->constData(), "r");
+  FILE* input = fdopen(openInput(QFile::decodeName(*file), "input"), "r");
   if (!input) fail();
+  FILE* output = fdopen(openOutput(QFile::decodeName(out), "output"), "w");
+  if (!output) fail();
 
   char* line = nullptr;
   size_t capacity = 0;
-  for (ssize_t length; (length = getline(&line, &capacity, input)) >= 0;) {
+  bool first = true;
+  for (ssize_t length; (length = getline(&line, &capacity, input)) >= 0; first = false) {
     std::string_view text(line, static_cast<size_t>(length));
+    // A UTF-8 byte-order mark marks the encoding; it is not part of the first field.
+    if (first && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
     writeLine(output, text, view(from), view(to));
   }

@@ -32,8 +32,8 @@ void combiFilter() {
 
   say("running combiFilter()\n\n");
 
-  TableWriter writer(out, {file});
   TableReader reader(file);
+  TableWriter writer(out, {file});
   QTextStream& output = writer.out();
 
   // A row too short for any of the three fields is passed over in both passes.

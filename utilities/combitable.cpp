@@ -86,8 +86,8 @@ void combiTable() {
 
   say("running combiTable()\n\n");
   const QString input = QString::fromLocal8Bit(*file);
-  TableWriter writer(QString::fromLocal8Bit(outName), {input});
   TableReader in(input);
+  TableWriter writer(QString::fromLocal8Bit(outName), {input});
   QTextStream& out = writer.out();
 
   QString line;

@@ -32,8 +32,8 @@ void extract() {
   const int maxRow = highestRow(*rowsValue);
 
   say("running extract()\n\n");
-  TableWriter writer(out, {file});
   TableReader reader(file);
+  TableWriter writer(out, {file});
 
   QString line;
   const int width = reader.readLine(line) ? splitFields(line, delim).size() : 1;

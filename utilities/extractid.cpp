@@ -21,8 +21,8 @@ void extractID() {
 
   say("running extractID()\n\n");
 
-  TableWriter writer(out, {file});
   TableReader reader(file);
+  TableWriter writer(out, {file});
   QTextStream& output = writer.out();
 
   QString line;

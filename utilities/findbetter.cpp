@@ -18,8 +18,8 @@ void findBetter() {
 
   say("running findBetter()\n\n");
 
-  TableWriter writer(out, {file});
   TableReader reader(file);
+  TableWriter writer(out, {file});
   QTextStream& output = writer.out();
   const QString valueError =
       QStringLiteral("Some values from column %1 could not be read\n").arg(columns.value);

@@ -20,8 +20,8 @@ void fragmentRows() {
 
   say("running fragmentRows()\n");
   int piece = 1, count = 0;
-  auto writer = std::make_unique<TableWriter>(pieceName(base, piece, append), QStringList{file});
   TableReader reader(file);
+  auto writer = std::make_unique<TableWriter>(pieceName(base, piece, append), QStringList{file});
 
   QString line;
   while (reader.readLine(line)) {

@@ -50,9 +50,9 @@ void multiCount() {
   const bool header = textOption("-header") == QString("yes");
 
   say("running multiCount()\n\n");
-  TableWriter writer(outName, {file, *list});
   TableReader table(file);
-  TableReader listFile(*list);
+  TableReader listFile(*list, "list");
+  TableWriter writer(outName, {file, *list});
 
   IdCounts ids;
   QString line;

@@ -14,8 +14,8 @@ void multiFilter() {
   const std::optional<QString> dir = textOption("-dir");
   const bool exclude = dir == QStringLiteral("exclude") || dir == QStringLiteral("out");
 
-  TableWriter writer(out, {file});
   TableReader reader(file);
+  TableWriter writer(out, {file});
   QTextStream& output = writer.out();
 
   const bool header = textOption("-header") != QStringLiteral("no");

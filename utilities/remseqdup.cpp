@@ -14,8 +14,8 @@ void remSeqDup() {
   const bool header = textOption("-header") == QString("yes");
 
   say("running remSeqDup()\n\n");
-  TableWriter writer(outName, {file});
   TableReader in(file);
+  TableWriter writer(outName, {file});
   QTextStream& out = writer.out();
 
   QString line;

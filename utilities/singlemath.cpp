@@ -65,8 +65,8 @@ void singleMath() {
   const QString marker = textOption("-missing").value_or("NA");
 
   say("running singleMath()\n\n");
-  TableWriter writer(outName, {file});
   TableReader in(file);
+  TableWriter writer(outName, {file});
   QTextStream& out = writer.out();
 
   QString line;

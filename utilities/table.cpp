@@ -1,10 +1,38 @@
 #include "utilities/table.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "app/files.h"
 #include "utilities/console.h"
 
-TableReader::TableReader(const QString& name) : name_(name), file_(name) {
-  if (!file_.open(QIODevice::ReadOnly | QIODevice::Text)) fail();
+// Opened by the system rather than by QFile, which prints to standard error on an empty name
+// and gives no reason.
+int openInput(const QString& name, const char* role) {
+  const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) failToOpen(role, name, errno);
+  // A directory opens for reading but holds no lines.
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    failToOpen(role, name, EISDIR);
+  }
+  return fd;
+}
+
+int openOutput(const QString& name, const char* role) {
+  const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) failToOpen(role, name, errno);
+  return fd;
+}
+
+TableReader::TableReader(const QString& name, const char* role) : name_(name) {
+  if (!file_.open(openInput(name, role), QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle))
+    fail("Cannot open " + QString::fromLatin1(role) + " file '" + name + "'\n");
   in_ = std::make_unique<QTextStream>(&file_);
 }
 
@@ -26,9 +54,10 @@ void TableReader::rewind() {
   in_ = std::make_unique<QTextStream>(&file_);
 }
 
-TableWriter::TableWriter(const QString& name, const QStringList& inputs) : name_(name), file_(name) {
+TableWriter::TableWriter(const QString& name, const QStringList& inputs) : name_(name) {
   for (const QString& input : inputs) refuseOverwrite(name, input);
-  if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) fail();
+  if (!file_.open(openOutput(name, "output"), QIODevice::WriteOnly | QIODevice::Text, QFileDevice::AutoCloseHandle))
+    fail("Cannot open output file '" + name + "'\n");
   out_ = std::make_unique<QTextStream>(&file_);
 }
 

@@ -8,11 +8,17 @@
 #include <QTextStream>
 #include <memory>
 
+// Opens a file for reading, or for writing (created, or emptied when it exists). A file that
+// cannot be opened, a directory or an empty name included, ends the run with one line naming
+// its role ("input", "list", "output"), its name and the system's reason. Returns the descriptor.
+int openInput(const QString& name, const char* role);
+int openOutput(const QString& name, const char* role);
+
 // Input table opened for reading in text mode; decoded in the locale's encoding, or by a
-// byte-order mark. A file that cannot be opened ends the run: status 1, no message.
+// byte-order mark (which is not part of the first line).
 class TableReader {
  public:
-  explicit TableReader(const QString& name);
+  explicit TableReader(const QString& name, const char* role = "input");
   TableReader(const TableReader&) = delete;
   TableReader& operator=(const TableReader&) = delete;
 
@@ -34,8 +40,9 @@ class TableReader {
 
 // Output file opened for writing (created, or emptied) in text mode, written in the locale's
 // encoding. Before anything is opened, an output that is the same file as one of `inputs`
-// (same device and inode, through any name or link) ends the run with a message; a file that
-// cannot be opened ends the run with status 1 and no message.
+// (same device and inode, through any name or link) ends the run with a message, as does a
+// file that cannot be opened (openOutput). Open every input first: nothing is emptied then
+// when an input is missing.
 class TableWriter {
  public:
   TableWriter(const QString& name, const QStringList& inputs);

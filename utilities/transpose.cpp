@@ -16,8 +16,8 @@ void transpose() {
   const int columnsOption = intOption("-columns", 0);
 
   say("running transpose()\n\n");
-  TableWriter writer(out, {file});
   TableReader reader(file);
+  TableWriter writer(out, {file});
 
   int64_t columns = columnsOption > 0 ? columnsOption : 0;  // N
   int64_t rows = 0;                                         // R, empty lines included

@@ -423,9 +423,12 @@ TEST(BgenProbabilities, LayoutsZeroAndOne) {
                bg::BGenError);
   bg::uncompress_probability_data(context(2, bg::e_v10Layout | 1), bytes(le32(12) + zipped(plain)), &out);
   EXPECT_EQ(out, b);
-  bg::uncompress_probability_data(context(2, bg::e_v10Layout | 1), bytes(le32(11) + zipped(plain.substr(1))), &out);
-  EXPECT_THROW(bg::v11::parse_probability_data(out.data(), out.data() + out.size(),
-                                               context(2, bg::e_v10Layout | 1), r),
+  // A layout 0 size word other than 6N is refused before anything is inflated.
+  EXPECT_THROW(bg::uncompress_probability_data(context(2, bg::e_v10Layout | 1),
+                                               bytes(le32(11) + zipped(plain.substr(1))), &out),
+               bg::BGenError);
+  EXPECT_THROW(bg::uncompress_probability_data(context(2, bg::e_v10Layout | 1),
+                                               bytes(le32(0xFFFFFFFFu) + zipped(plain)), &out),
                bg::BGenError);
   EXPECT_THROW(bg::uncompress_probability_data(context(2, bg::e_v12Layout | 1), bytes(le32(10) + zipped("01234567890")), &out),
                bg::BGenError);

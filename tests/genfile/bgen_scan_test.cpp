@@ -275,11 +275,13 @@ TEST_F(BgenScan, Failures) {
     for (uint32_t i = 1; i < kN; ++i) block += le32(0xFFFFFFFFu) + le32(0);
     over += le32(static_cast<uint32_t>(block.size())) + block;
   }
-  auto block = [](uint32_t k, const std::string& ploidy) {
-    std::string b = le32(kN) + le16(k) + "\x02\x03" + ploidy + std::string(1, '\0') + "\x08" + std::string(64, '\0');
+  auto block = [](uint32_t k, const std::string& ploidy, char phased = '\0', const char* range = "\x02\x03") {
+    std::string b = le32(kN) + le16(k) + range + ploidy + std::string(1, phased) + "\x08" + std::string(64, '\0');
     return le32(static_cast<uint32_t>(b.size())) + b;
   };
   const std::string diploid(kN, '\x02');
+  bgenfix::File cutShort = bgenFile(2, false, 8, {vs[0], vs[1], vs[2], vs[3]});
+  cutShort.header_variants = 6;
   struct Case {
     const char* name;
     std::string bytes;
@@ -293,13 +295,19 @@ TEST_F(BgenScan, Failures) {
       {"zstd", head(kN, 10), -1, "", "Error parsing bgen file.\n"},
       {"sum above 1", over, 0, "Unrecognizable data type in bgen file!\n", "BgenParser: bgen file (v1.2 layout, uncompressed) with 8 anonymous samples and 1 variants.\n"},
       {"three alleles", head(kN, 8) + v2Ids("rs3", "1", 3) + block(3, diploid), 0,
-       "Variant rs3 (chromosome 1, position 7) in bgen file: sample 1 has 6 values; the scan needs three (diploid, unphased, two alleles)\n", ""},
+       "Variant rs3 (chromosome 1, position 7) in bgen file: 3 alleles; the scan needs two\n", ""},
       {"one allele", head(kN, 8) + v2Ids("rs1", "1", 1) + block(1, diploid), 0,
-       "Variant rs1 (chromosome 1, position 7) in bgen file: 1 allele(s); the scan needs two\n", ""},
+       "Variant rs1 (chromosome 1, position 7) in bgen file: 1 allele; the scan needs two\n", ""},
       {"triploid sample", head(kN, 8) + v2Ids("rs4", "2", 2) + block(2, std::string(kN - 1, '\x02') + "\x03"), 0,
-       "Variant rs4 (chromosome 2, position 7) in bgen file: sample 8 has 4 values; the scan needs three (diploid, unphased, two alleles)\n", ""},
-      {"chromosome too long", head(kN, 8) + v2Ids("rs5", "chromosome", 2) + block(2, diploid), 0,
-       "Variant rs5 (chromosome chromosome, position 7) in bgen file: chromosome longer than 9 characters\n", ""},
+       "Variant rs4 (chromosome 2, position 7) in bgen file: sample 8 has ploidy 3; the scan needs unphased diploid genotypes\n", ""},
+      {"haploid sample", head(kN, 8) + v2Ids("rs6", "X", 2) + block(2, "\x02\x02\x01" + std::string(kN - 3, '\x02'), '\0', "\x01\x02"), 0,
+       "Variant rs6 (chromosome X, position 7) in bgen file: sample 3 has ploidy 1; the scan needs unphased diploid genotypes\n", ""},
+      {"phased samples", head(kN, 8) + v2Ids("rs7", "1", 2) + block(2, diploid, '\x01', "\x02\x02"), 0,
+       "Variant rs7 (chromosome 1, position 7) in bgen file: sample 1 is phased; the scan needs unphased diploid genotypes\n", ""},
+      {"phased haploid sample", head(kN, 8) + v2Ids("rs8", "Y", 2) + block(2, "\x01" + std::string(kN - 1, '\x02'), '\x01', "\x01\x02"), 0,
+       "Variant rs8 (chromosome Y, position 7) in bgen file: sample 1 is phased and has ploidy 1; the scan needs unphased diploid genotypes\n", ""},
+      {"cut at a variant boundary", bgenfix::build(cutShort), 4,
+       "BGEN file 'x.bgen' ended after 4 of 6 variants\n", "BgenParser: bgen file (v1.2 layout, uncompressed) with 8 anonymous samples and 6 variants.\n"},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -325,21 +333,29 @@ TEST_F(BgenScan, Failures) {
   {
     const e2e::RunResult r = scan("absent.bgen", "x.out");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("Error when opening bgen file absent.bgen\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nCannot open genotype file 'absent.bgen': No such file or directory\n"), std::string::npos);
     EXPECT_EQ(r.out.find("Phenotypes from"), std::string::npos);
+    EXPECT_EQ(r.err, "");
   }
 }
 
 TEST_F(BgenScan, EdgeFiles) {
-  // No variant: the sample count comes from the header and no marker is scanned.
-  bgenfix::File none = bgenFile(1, false, 16, {});
-  none.header_variants = 3;
-  bgenfix::writeBytes(dir.file("none.bgen"), bgenfix::build(none));
-  const e2e::RunResult r = scan("none.bgen", "n.out");
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.err, "BgenParser: bgen file (v1.1 layout, uncompressed) with 8 anonymous samples and 3 variants.\n");
-  const std::string out = e2e::readFile(dir.file("n.out"));
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);  // the header line only
+  // No variant: the sample count comes from the header and no marker is scanned; a header
+  // that promised variants makes that an error.
+  for (uint32_t stated : {0u, 3u}) {
+    bgenfix::File none = bgenFile(1, false, 16, {});
+    none.header_variants = stated;
+    bgenfix::writeBytes(dir.file("none.bgen"), bgenfix::build(none));
+    const e2e::RunResult r = scan("none.bgen", "n.out");
+    EXPECT_EQ(r.status, stated == 0 ? 0 : 1) << r.out;
+    if (stated > 0) {
+      EXPECT_NE(r.out.find("\nBGEN file 'none.bgen' ended after 0 of 3 variants\n"), std::string::npos);
+    }
+    EXPECT_EQ(r.err, "BgenParser: bgen file (v1.1 layout, uncompressed) with 8 anonymous samples and " +
+                         std::to_string(stated) + " variants.\n");
+    const std::string out = e2e::readFile(dir.file("n.out"));
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);  // the header line only
+  }
 
   // An RSID with a zero byte is cut there; a header announcing 0 variants still scans all.
   auto vs = eighthVariants();
@@ -353,4 +369,29 @@ TEST_F(BgenScan, EdgeFiles) {
   EXPECT_NE(zout.find("\nrs\t"), std::string::npos) << zout;
   EXPECT_NE(zout.find("\t0\t"), std::string::npos);  // position 0
   EXPECT_EQ(z.err, "BgenParser: bgen file (v1.2 layout, uncompressed) with 8 anonymous samples and 0 variants.\n");
+}
+
+TEST_F(BgenScan, LongMarkerTextsAreKeptWhole) {
+  auto vs = eighthVariants();
+  vs[1].chrom = "chrUn_KI270742v1";
+  vs[2].chrom = "chr1_KI270706v1_random";
+  vs[3].rsid = std::string(3000, 'r');
+  vs[4].alleles = {std::string(1500, 'A'), std::string(1200, 'T')};
+  const auto files = both(genText(vs), bgenfix::build(bgenFile(1, true, 16, vs)), summaryLine(1, true, false, vs.size()));
+  EXPECT_TRUE(files.first == files.second);  // long texts: no dump of both
+  for (const std::string& text : {vs[1].chrom, vs[2].chrom, vs[3].rsid, vs[4].alleles[0], vs[4].alleles[1]})
+    EXPECT_NE(files.second.find("\t" + text + "\t"), std::string::npos) << text.substr(0, 30);
+}
+
+TEST_F(BgenScan, CountMismatchSaysWhereTheSampleCountCameFrom) {
+  e2e::writeFile(dir.file("p7.txt"), "height 1 2 3 4 5 6 7\n");
+  bgenfix::writeBytes(dir.file("g.bgen"), bgenfix::build(bgenFile(1, false, 16, eighthVariants())));
+  const e2e::RunResult r = scan("g.bgen", "m.out", "p7.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("\nPhenotype and genotype files contain different number of individuals\n"
+                       "Phenotype file: 7 individuals, the fields after the trait name on its first trait line "
+                       "(line 1) split at single blanks; genotype file: 8 individuals, the samples of its first "
+                       "variant\n"),
+            std::string::npos)
+      << r.out;
 }

@@ -23,11 +23,13 @@ using Words = std::vector<std::string>;
 
 // Two data sets: many individuals (the high-df tables) with a few missing phenotypes and
 // unusable genotypes, and few individuals (the low-df tables) with many of both and some
-// markers without variation (undefined results).
+// markers without variation (undefined results); and one where every genotype is usable, so
+// that consecutive markers use the same individuals.
 const char* const kLarge = "500 600 6 p.txt g.txt 7 --missing-pheno=0.1 --unusable=0.03"
                            " --gzip=g.txt.gz --bgen8=g8.bgen --bgen16=g16.bgen";
 const char* const kSmall = "40 300 3 sp.txt sg.txt 11 --missing-pheno=0.25 --unusable=0.1"
                            " --monomorphic=0.05 --gzip=sg.txt.gz --bgen8=sg8.bgen";
+const char* const kUsable = "300 200 5 up.txt ug.txt 5 --missing-pheno=0.05 --bgen8=ug8.bgen";
 
 struct Case {
   const char* name;
@@ -72,6 +74,17 @@ const Case kCases[] = {
      {"-buffer", "1", "-summary", "yes", "-info", "yes", "-info2", "yes"}},
     {"small_bgen8_p_all", "sp.txt", "sg8.bgen", {"-summary", "yes", "-info", "yes", "-info2", "yes"}},
     {"small_statsonly", "sp.txt", "sg.txt", {"-statsonly", "yes"}},
+    {"usable_text_p_all", "up.txt", "ug.txt", {"-summary", "yes", "-info", "yes", "-info2", "yes"}},
+    {"usable_text_t", "up.txt", "ug.txt", {"-statistic", "t"}},
+    {"usable_bgen8_r2_summary", "up.txt", "ug8.bgen", {"-statistic", "r2", "-summary", "yes"}},
+    // Limits that drop some traits before R2, on markers that use the same individuals.
+    {"usable_text_limits", "up.txt", "ug.txt",
+     {"-slope", "0.1", "-statlimit", "0.3", "-summary", "yes"}},
+    {"usable_text_r2_limits_info2", "up.txt", "ug.txt",
+     {"-statistic", "r2", "-maclimit", "100", "-slope", "0.05", "-summary", "yes", "-info2",
+      "yes"}},
+    {"usable_bgen8_t_limits_info", "up.txt", "ug8.bgen",
+     {"-statistic", "t", "-slope", "0.08", "-info", "yes", "-info2", "yes", "-summary", "yes"}},
 };
 
 std::string sha256(const std::string& bytes) {
@@ -125,12 +138,14 @@ void expectCase(const Case& c, const e2e::TempDir& data,
 // One test, so that the data is written once.
 TEST(Golden, ScanOutputBytesUnchanged) {
   e2e::TempDir data;
-  for (const char* set : {kLarge, kSmall}) {
+  for (const char* set : {kLarge, kSmall, kUsable}) {
     const std::string command = "cd '" + data.path() + "' && '" MAKE_SCAN_DATA_BIN "' " + set;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
   const std::map<std::string, std::string> sums = loadSums();
-  ASSERT_FALSE(sums.empty());
+  if (!std::getenv("PLUVANT_GOLDEN_PRINT")) {
+    ASSERT_FALSE(sums.empty()) << GOLDEN_SUMS;
+  }
   for (const Case& c : kCases) expectCase(c, data, sums);
 }
 

@@ -13,7 +13,7 @@
 
 #include "app/globals.h"
 #include "scan/scan.h"
-#include "ttables/ttables.h"
+#include "ttables/registry.h"
 
 namespace analysis_test {
 
@@ -30,12 +30,7 @@ inline std::string readAll(FILE* f) {
   return s;
 }
 
-inline void clearTables() {
-  for (QList<double>* l : {&p10, &p20, &p40, &p65, &p100, &p150, &p250, &p500, &p1000, &p5000,
-                           &p10000, &p50000, &t10, &t20, &t40, &t65, &t100, &t150, &t250,
-                           &t500, &t1000, &t5000, &t10000, &t50000})
-    l->clear();
-}
+inline void clearTables() { emptyReferenceTables(); }
 
 class ScanState : public ::testing::Test {
  protected:
@@ -72,11 +67,11 @@ class ScanState : public ::testing::Test {
 
   static void setMarker(const char* id, const char* chr, const char* pos, const char* a,
                         const char* b) {
-    std::strcpy(rsnumber, id);
-    std::strcpy(chrom, chr);
-    std::strcpy(rsposition, pos);
-    std::strcpy(alleleA, a);
-    std::strcpy(alleleB, b);
+    rsnumber = id;
+    chrom = chr;
+    rsposition = pos;
+    alleleA = a;
+    alleleB = b;
   }
 
   // Traits in phenotype-file order: name and one value per individual (NA for missing).
@@ -98,6 +93,7 @@ class ScanState : public ::testing::Test {
     phenoMat = rowTable_.data();
     phenorows = static_cast<int>(traits.size());
     allocate(individuals);
+    phenotypesChanged();
   }
 
   // Loads one marker's genotypes into gdata and runs the per-marker step.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -222,3 +223,73 @@ TEST(GenotypeArithmetic, InfoScore) {
 }
 
 }  // namespace
+
+// The lanes must give the scalar passes' sums bit for bit: each trait of a block against
+// accumulateTrait, rSquared's sums and infoScore over the packed probabilities. Blocks with
+// unused lanes, NaN and negative-zero phenotypes, a trait with no phenotype at all, and
+// unusable genotypes listed out of order. Every instruction set this processor has.
+TEST(AnalysisKernel, LanesGiveTheScalarSumsBitForBit) {
+  auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  std::vector<LaneCode> codes = {LaneCode::kPortable};
+  if (bestLaneCode() != LaneCode::kPortable) codes.push_back(bestLaneCode());
+  for (const LaneCode code : codes) {
+  for (const int traits : {1, 3, 4}) {
+    for (const unsigned seed : {5u, 6u}) {
+      SCOPED_TRACE(testing::Message() << traits << " traits, seed " << seed << ", code "
+                                      << static_cast<int>(code));
+      std::mt19937 rng(seed);
+      std::uniform_real_distribution<double> u(0, 1);
+      const int n = 700;
+      std::vector<float> pAA(n), pAB(n), pBB(n), x(n);
+      std::vector<std::vector<double>> y(traits, std::vector<double>(n));
+      std::vector<int> unusable;
+      for (int i = n - 1; i >= 0; --i) {
+        pAA[i] = static_cast<float>(std::round(u(rng) * 500) / 1000);
+        pAB[i] = static_cast<float>(std::round(u(rng) * 500) / 1000);
+        pBB[i] = 1.0f - pAA[i] - pAB[i];
+        if (u(rng) < 0.05) pAA[i] = pAB[i] = pBB[i] = 0;
+        x[i] = usableGenotype(pAA[i], pAB[i], pBB[i]) ? genotypeDosage(pAB[i], pBB[i], false) : -1;
+        if (x[i] == -1) unusable.push_back(i);
+        for (int t = 0; t < traits; ++t) {
+          const double r = u(rng);
+          y[t][i] = t == 2 ? NA : r < 0.1 ? NA : r < 0.11 ? -0.0 : 3 * u(rng) - 1;
+        }
+      }
+      if (traits > 1) y[1][17] = std::nan("");
+      std::vector<const double*> rows;
+      for (const auto& r : y) rows.push_back(r.data());
+      std::vector<double> room(static_cast<size_t>(n) * kTraitLanes);
+      TraitLanes block;
+      block.y = room.data();
+      fillTraitLanes(rows.data(), traits, n, NA, &block);
+      LaneSums sums;
+      accumulateLanes(block, x.data(), pAA.data(), pAB.data(), pBB.data(), unusable.data(),
+                      static_cast<int>(unusable.size()), true, &sums, code);
+      LineFit fits[kTraitLanes];
+      for (int l = 0; l < kTraitLanes; ++l) fits[l] = fitLine(laneTraitSums(sums, l));
+      double ssres[kTraitLanes], sstot[kTraitLanes];
+      residualLanes(block, x.data(), fits, sums, true, ssres, sstot, code);
+
+      for (int t = 0; t < traits; ++t) {
+        SCOPED_TRACE(t);
+        std::vector<float> a2(n), b2(n), c2(n);
+        const TraitSums want = accumulateTrait(y[t].data(), x.data(), pAA.data(), pAB.data(),
+                                               pBB.data(), n, NA, a2.data(), b2.data(), c2.data());
+        const TraitSums got = laneTraitSums(sums, t);
+        EXPECT_EQ(got.n, want.n);
+        EXPECT_EQ(got.errors, want.errors);
+        EXPECT_TRUE(same(got.aa, want.aa) && same(got.ab, want.ab) && same(got.bb, want.bb));
+        EXPECT_TRUE(same(got.sx, want.sx) && same(got.sy, want.sy));
+        EXPECT_TRUE(same(got.sxy, want.sxy) && same(got.sxx, want.sxx));
+        const InfoScore wantInfo = infoScore(a2.data(), b2.data(), c2.data(), want.n);
+        const InfoScore gotInfo = infoScoreFromSums(got.n, sums.infoS[t], sums.infoT[t]);
+        EXPECT_EQ(gotInfo.defined, wantInfo.defined);
+        EXPECT_TRUE(same(gotInfo.value, wantInfo.value));
+        const LineFit fit = fitLine(want);
+        const double r2 = rSquared(y[t].data(), x.data(), n, NA, fit, want);
+        EXPECT_TRUE(same(rSquaredFromSums(ssres[t], sstot[t]), r2)) << r2;
+      }
+    }
+  }
+  }
+}

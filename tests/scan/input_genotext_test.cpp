@@ -34,6 +34,56 @@ TEST(CtextToFloat, SumsAreRoundedToSinglePrecisionStepByStep) {
   EXPECT_EQ(ctextToFloat(text, 4), 0.99899995f);
 }
 
+// The value the fixed-form text gives.
+float fixedValue(const std::string& text) {
+  return genotypeValue(text.data(), text.size(), 0);
+}
+
+TEST(GenotypeValue, ExponentFormReadsAsItsFixedForm) {
+  struct Case {
+    const char* exponent;
+    const char* fixed;
+  } cases[] = {
+      {"1e-05", "0.00001"},      {"2.5E-4", "0.00025"},     {"9.99e-01", "0.999"},
+      {"9.999e-1", "0.9999"},    {"1.000000e+00", "1.000"}, {"5.000000e-01", "0.5"},
+      {"3.33e-1", "0.333"},      {"1e0", "1"},              {"1E+0", "1"},
+      {"0e0", "0"},              {"0.0e+00", "0"},          {".5e0", "0.5"},
+      {"5.e-1", "0.5"},          {"00012e-3", "0.012"},     {"0.00012e2", "0.012"},
+      {"1.5e1", "15"},           {"2e5", "200000"},         {"1e999999999", "1"},
+      {"-5e-1", "-0.5"},         {"+5e-1", "0.5"},          {"4.2e-1\r", "0.42"},
+      {"1e-999999999", "0"},     {"1.23456789e-1", "0.123"}, {"12345e-5", "0.12345"},
+      // Truncation sees the digits written, as in fixed form.
+      {"8.999999999999999e-03", "0.008999999999999999"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fixedValue(c.exponent), fixedValue(c.fixed)) << c.exponent;
+  }
+  EXPECT_EQ(fixedValue("9.99e-01"), 0.99899995f);
+  EXPECT_EQ(fixedValue("1e-05"), 0.0f);  // once read as 1.05
+}
+
+TEST(GenotypeValue, EveryThreeDecimalValueAgreesInBothForms) {
+  char fixed[32], exponent[32];
+  for (int k = 0; k <= 1000; ++k) {
+    snprintf(fixed, sizeof fixed, "%.3f", k / 1000.0);
+    for (const char* format : {"%e", "%.2e", "%E", "%.3e", "%.9e"}) {
+      snprintf(exponent, sizeof exponent, format, k / 1000.0);
+      ASSERT_EQ(fixedValue(exponent), fixedValue(fixed)) << exponent << " vs " << fixed;
+    }
+  }
+}
+
+TEST(GenotypeValue, TextsThatAreNoExponentFormKeepTheFixedConversion) {
+  for (const char* text : {"1e", "1e-", "e5", "1.2.3e4", "1e5x", "1ee5", "NaN", "0.1e", "-", "1e+", "1,5e-1"}) {
+    const size_t n = strlen(text);
+    char ctext[16] = {};
+    memcpy(ctext, text, n);
+    EXPECT_EQ(genotypeValue(text, n, 0), ctextToFloat(ctext, static_cast<int>(n) - 1)) << text;
+    char out[5];
+    EXPECT_EQ(exponentFixedForm(text, n, out), 0) << text;
+  }
+}
+
 // What the parser hands over for one marker.
 struct Marker {
   std::string chrom, rsnumber, position, alleleA, alleleB;
@@ -50,9 +100,8 @@ struct Parse {
   std::string error;
 };
 
-// Record widths as small as the real ones matter for the limits tests.
 struct Harness {
-  char chrom[10] = {}, rsnumber[500] = {}, rsposition[20] = {}, alleleA[1000] = {}, alleleB[1000] = {};
+  std::string chrom, rsnumber, rsposition, alleleA, alleleB;
   std::vector<float> values;
   Parse result;
 
@@ -61,14 +110,29 @@ struct Harness {
     h.result.markers.push_back({h.chrom, h.rsnumber, h.rsposition, h.alleleA, h.alleleB, h.values});
   }
 
+  // Feeds text cut at the given positions (ascending), then ends the data.
+  Parse runCut(const std::string& text, int nvalues, const std::vector<size_t>& cuts) {
+    values.assign(static_cast<size_t>(nvalues), -7.0f);
+    std::string* const fields[5] = {&chrom, &rsnumber, &rsposition, &alleleA, &alleleB};
+    GenotypeTextParser parser(fields, values.data(), nvalues, onMarker, this);
+    size_t at = 0;
+    for (size_t i = 0; i <= cuts.size() && result.ok; ++i) {
+      const size_t to = i < cuts.size() ? cuts[i] : text.size();
+      // Each piece in a block of its own, so that reading past a piece shows under ASan.
+      const std::vector<char> piece(text.begin() + static_cast<std::ptrdiff_t>(at),
+                                    text.begin() + static_cast<std::ptrdiff_t>(to));
+      result.ok = parser.feed(piece.data(), piece.size());
+      at = to;
+    }
+    if (result.ok) result.ok = parser.finish();
+    result.error = parser.error();
+    return result;
+  }
+
   // Feeds text in pieces of `piece` bytes (0: all at once), then ends the data.
   Parse run(const std::string& text, int nvalues, size_t piece = 0) {
     values.assign(static_cast<size_t>(nvalues), -7.0f);
-    const TextField fields[5] = {{chrom, sizeof chrom, "chromosome"},
-                                 {rsnumber, sizeof rsnumber, "marker identifier"},
-                                 {rsposition, sizeof rsposition, "position"},
-                                 {alleleA, sizeof alleleA, "allele A"},
-                                 {alleleB, sizeof alleleB, "allele B"}};
+    std::string* const fields[5] = {&chrom, &rsnumber, &rsposition, &alleleA, &alleleB};
     GenotypeTextParser parser(fields, values.data(), nvalues, onMarker, this);
     if (piece == 0) piece = text.size() ? text.size() : 1;
     for (size_t at = 0; at < text.size() && result.ok; at += piece)
@@ -112,6 +176,51 @@ TEST(GenotypeText, ResultDoesNotDependOnPieceSize) {
   }
 }
 
+Parse parseCut(const std::string& text, int nvalues, const std::vector<size_t>& cuts) {
+  Harness h;
+  return h.runCut(text, nvalues, cuts);
+}
+
+TEST(GenotypeText, CutAtEveryPositionGivesTheSameMarkers) {
+  // Values of every length and form, empty ones included, so that cuts fall inside and
+  // beside every kind of value; their expected values come from the value conversion.
+  const char* const texts[] = {"0",     "1",     "0.5",   "0.25",  "0.937", "1.000", "0.1234", "0.99999",
+                               "-0.5",  "0,9",   ".5",    "2",     "1e-05", "2.5E-4", "9.99e-01", "e",
+                               "1e",    "",      "x",     "0.0001e3", "1.5", "0.333333333333", "0.9e",  "E5"};
+  const int kTexts = sizeof texts / sizeof texts[0];
+  std::string text = "\xEF\xBB\xBF";
+  std::vector<Marker> expected;
+  char firstOfLast = 0;
+  for (int line = 0; line < 12; ++line) {
+    const bool crlf = line % 3 == 1, trailingBlank = line % 4 == 2;
+    Marker m{line % 5 == 4 ? "chr1_KI270706v1_random" : std::to_string(line + 1), "rs" + std::to_string(line),
+             std::to_string(100 * line), "A", line % 2 ? "ACGT" : "G", {}};
+    text += m.chrom + " " + m.rsnumber + " " + m.position + " " + m.alleleA + " " + m.alleleB;
+    for (int v = 0; v < 6; ++v) {
+      std::string value = texts[(line * 7 + v * 5) % kTexts];
+      text += " " + value;
+      if (v == 5 && crlf && !trailingBlank) value += "\r";
+      m.values.push_back(genotypeValue(value.data(), value.size(), firstOfLast));
+      if (!value.empty()) firstOfLast = value[0];
+    }
+    if (trailingBlank) text += " ";
+    text += crlf ? "\r\n" : "\n";
+    if (line == 6) text += "\n";  // an empty line
+    expected.push_back(m);
+  }
+  // No line ends in an empty value (it would be the tolerated trailing blank).
+  ASSERT_EQ(parseCut(text, 6, {}).markers, expected);
+  for (size_t cut = 0; cut <= text.size(); ++cut) {
+    const Parse p = parseCut(text, 6, {cut});
+    ASSERT_TRUE(p.ok) << cut << ": " << p.error;
+    ASSERT_EQ(p.markers, expected) << "cut at " << cut;
+  }
+  // Two cuts, at every pair of positions in the first lines.
+  for (size_t a = 0; a < 200; ++a) {
+    for (size_t b = a; b < 200; ++b) ASSERT_EQ(parseCut(text, 6, {a, b}).markers, expected) << a << " " << b;
+  }
+}
+
 TEST(GenotypeText, LineEndsAndBlankLines) {
   const Marker m1{"1", "rs1", "10", "A", "C", {1, 0, 0.5f}};
   const Marker m2{"2", "rs2", "20", "G", "T", {0, 0.25f, 0}};
@@ -150,12 +259,36 @@ TEST(GenotypeText, LongValueTextsCountOnlyTheirFirstCharacters) {
   EXPECT_EQ(p.markers[0].values, (std::vector<float>{0.333f, 0.666f, 0}));
 }
 
-TEST(GenotypeText, FieldsUpToTheirLimitsAreKept) {
-  const std::string chrom(9, 'c'), rs(499, 'r'), pos(19, '9'), allele(999, 'a');
-  const Parse p = parse(chrom + " " + rs + " " + pos + " " + allele + " " + allele + " 1 0 0\n", 3);
-  ASSERT_TRUE(p.ok) << p.error;
-  ASSERT_EQ(p.markers.size(), 1u);
-  EXPECT_EQ(p.markers[0], (Marker{chrom, rs, pos, allele, allele, {1, 0, 0}}));
+TEST(GenotypeText, MarkerFieldsOfAnyLengthAreKeptWhole) {
+  const std::string chrom = "chr22_KI270739v1_random", rs(5000, 'r'), pos(40, '9'), a(70000, 'A'), b(3, 'C');
+  const std::string line = chrom + " " + rs + " " + pos + " " + a + " " + b + " 1 0 0\n";
+  for (size_t piece : {0, 1, 7, 4096}) {
+    const Parse p = parse(line + "1 rs2 5 G T 0 1 0\n", 3, piece);
+    ASSERT_TRUE(p.ok) << p.error;
+    ASSERT_EQ(p.markers.size(), 2u);
+    EXPECT_EQ(p.markers[0], (Marker{chrom, rs, pos, a, b, {1, 0, 0}})) << piece;
+    EXPECT_EQ(p.markers[1], (Marker{"1", "rs2", "5", "G", "T", {0, 1, 0}})) << piece;
+  }
+}
+
+TEST(GenotypeText, ByteOrderMarkAtTheStartIsSkipped) {
+  const Marker m{"1", "rs1", "10", "A", "C", {1, 0, 0.5f}};
+  for (size_t piece : {0, 1, 2}) {
+    const Parse p = parse("\xEF\xBB\xBF" "1 rs1 10 A C 1 0 0.5\n", 3, piece);
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.markers, (std::vector<Marker>{m})) << piece;
+    // Only a whole mark at the very start is one; other bytes stay in their field.
+    const Parse part = parse("\xEF\xBB" "1 rs1 10 A C 1 0 0.5\n", 3, piece);
+    ASSERT_TRUE(part.ok) << part.error;
+    ASSERT_EQ(part.markers.size(), 1u);
+    EXPECT_EQ(part.markers[0].chrom, "\xEF\xBB" "1");
+    const Parse later = parse("1 rs1 10 A C 1 0 0.5\n\xEF\xBB\xBF" "2 rs1 10 A C 1 0 0.5\n", 3, piece);
+    ASSERT_TRUE(later.ok) << later.error;
+    ASSERT_EQ(later.markers.size(), 2u);
+    EXPECT_EQ(later.markers[1].chrom, "\xEF\xBB\xBF" "2");
+  }
+  const Parse onlyPart = parse("\xEF\xBB", 3);
+  EXPECT_FALSE(onlyPart.ok);  // a line of one field, not a mark
 }
 
 TEST(GenotypeText, RefusedLinesNameTheLineAndTheReason) {
@@ -171,13 +304,7 @@ TEST(GenotypeText, RefusedLinesNameTheLineAndTheReason) {
       {good + "1 rs2 11 A C 1 0 0  \n", 1, "line 2: 4 genotype values, expected 3"},
       {good + "1 rs2 11 A C\n", 1, "line 2: 0 genotype values, expected 3"},
       {good + "1 rs2 11\n", 1, "line 2: 0 genotype values, expected 3"},
-      {good + "1\trs2\t11\tA\tC\t1\t0\t0\n", 1, "line 2: chromosome longer than 9 characters"},
-      {std::string(10, 'c') + " rs1 10 A C 1 0 0\n", 0, "line 1: chromosome longer than 9 characters"},
-      {"1 " + std::string(500, 'r') + " 10 A C 1 0 0\n", 0,
-       "line 1: marker identifier longer than 499 characters"},
-      {"1 rs1 " + std::string(20, '1') + " A C 1 0 0\n", 0, "line 1: position longer than 19 characters"},
-      {"1 rs1 10 " + std::string(1000, 'A') + " C 1 0 0\n", 0, "line 1: allele A longer than 999 characters"},
-      {"1 rs1 10 A " + std::string(1000, 'C') + "\n", 0, "line 1: allele B longer than 999 characters"},
+      {good + "1\trs2\t11\tA\tC\t1\t0\t0\n", 1, "line 2: 0 genotype values, expected 3"},
       {good + "1 rs2 11 A C 1 0", 1, "line 2: 2 genotype values, expected 3"},
   };
   for (const Case& c : cases) {
@@ -193,9 +320,7 @@ TEST(GenotypeText, RefusedLinesNameTheLineAndTheReason) {
 TEST(GenotypeText, NothingIsReadAfterARefusedLine) {
   Harness h;
   float values[3];
-  const TextField fields[5] = {{h.chrom, 10, "chromosome"}, {h.rsnumber, 500, "marker identifier"},
-                               {h.rsposition, 20, "position"}, {h.alleleA, 1000, "allele A"},
-                               {h.alleleB, 1000, "allele B"}};
+  std::string* const fields[5] = {&h.chrom, &h.rsnumber, &h.rsposition, &h.alleleA, &h.alleleB};
   int markers = 0;
   GenotypeTextParser parser(fields, values, 3, [](void* n) { ++*static_cast<int*>(n); }, &markers);
   EXPECT_FALSE(parser.feed("1 rs1 10 A C 1\n", 15));

@@ -108,19 +108,46 @@ TEST(PhenotypeValues, NamesValuesAndTheMissingWord) {
   ASSERT_FALSE(r.ok);  // NA is not the missing word here, and not a number
   EXPECT_EQ(r.error, "line 1: trait bmi, individual 2: 'NA' is not a number");
 
-  const Loaded ok = load("bmi 1.5 NA -2e1\n\n  height\t170 NA inf\r\n", 2, 3);
+  const Loaded ok = load("bmi 1.5 NA -2e1\n\n  height\t170 NA 0x10\r\n", 2, 3);
   ASSERT_TRUE(ok.ok) << ok.error;
   EXPECT_EQ(ok.names, (std::vector<std::string>{"bmi", "height"}));
   EXPECT_EQ(ok.values[0], (std::vector<double>{1.5, -99.99, -20}));
-  EXPECT_EQ(ok.values[1][0], 170);
-  EXPECT_EQ(ok.values[1][1], -99.99);
-  EXPECT_TRUE(std::isinf(ok.values[1][2]));
+  EXPECT_EQ(ok.values[1], (std::vector<double>{170, -99.99, 16}));
+}
+
+TEST(PhenotypeValues, NaNAndInfinityAreNoNumbersUnlessTheMissingWord) {
+  for (const char* word : {"NaN", "nan", "-nan", "NAN(123)", "inf", "-Infinity", "+INF", "1e999", "-1e400"}) {
+    EXPECT_EQ(load(std::string("t 1 ") + word + " 2\n", 1, 3).error,
+              std::string("line 1: trait t, individual 2: '") + word + "' is not a number");
+    EXPECT_EQ(load(std::string("t 1 ") + word + " 2\n", 1, 3, "").error,
+              std::string("line 1: trait t, individual 2: '") + word + "' is not a number");
+  }
+  for (const char* missing : {"NaN", "inf"}) {
+    const Loaded r = load(std::string("t 1 ") + missing + " 2\n", 1, 3, missing);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.values[0], (std::vector<double>{1, -99.99, 2}));
+  }
+}
+
+TEST(PhenotypeFile, ByteOrderMarkIsNoPartOfTheFirstName) {
+  const std::string text = "\xEF\xBB\xBFt1 1 2 3\nt2 4 5 6\n";
+  Stream s(text);
+  PhenotypeCount count;
+  ASSERT_TRUE(countPhenotypes(s.f, QStringLiteral(" "), &count));
+  EXPECT_EQ(count.traits, 2);
+  EXPECT_EQ(count.individuals, 3);
+  const Loaded r = load(text, 2, 3);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.names, (std::vector<std::string>{"t1", "t2"}));
+  // Only at the start of the file; a mark alone on the first line leaves it empty.
+  EXPECT_EQ(load("t1 1 2 3\n\xEF\xBB\xBFt2 4 5 6\n", 2, 3).names[1], "\xEF\xBB\xBFt2");
+  Stream alone("\xEF\xBB\xBF\nt1 1 2\n");
+  ASSERT_TRUE(countPhenotypes(alone.f, QStringLiteral(" "), &count));
+  EXPECT_EQ(count.traits, 1);
+  EXPECT_EQ(count.firstLine, 2);
 }
 
 TEST(PhenotypeValues, NoMissingWordAndNumbersThatLookLikeIt) {
-  const Loaded r = load("t 1 NaN 2\n", 1, 3, "");
-  ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_TRUE(std::isnan(r.values[0][1]));
   EXPECT_EQ(load("t 1 NA 2\n", 1, 3, "").error, "line 1: trait t, individual 2: 'NA' is not a number");
   EXPECT_EQ(load("t 1 na 2\n", 1, 3).error, "line 1: trait t, individual 2: 'na' is not a number");
 }

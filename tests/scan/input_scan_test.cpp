@@ -94,11 +94,11 @@ TEST_F(ScanInput, SettingsBlockForOptionSets) {
       {{"-show-progress", "1e3", "-buffer", "50MB", "-delim", "TAB", "-missing", "none"}, kDefaultBlock},
   };
   for (const Case& c : cases) {
-    // The genotype file does not exist: the run ends right after the block, silently.
+    // The genotype file does not exist: the run ends right after the block.
     Words words = scan({"-pfile", "p.txt", "-gfile", "absent.txt"});
     words.insert(words.end(), c.options.begin(), c.options.end());
     SCOPED_TRACE(words.size() > 6 ? words[6] : "defaults");
-    expectRun(words, 1, c.block);
+    expectRun(words, 1, c.block + "Cannot open genotype file 'absent.txt': No such file or directory\n");
   }
 }
 
@@ -169,22 +169,43 @@ TEST_F(ScanInput, ReadBufferBelowOneMegabyteIsRefused) {
 }
 
 TEST_F(ScanInput, IndividualCountChecks) {
+  // The check's line, then one that says how each count was found.
   const std::string mismatch = "Phenotype and genotype files contain different number of individuals\n";
+  const std::string pheno3 = "Phenotype file: 3 individuals, the fields after the trait name on its first trait line "
+                             "(line 1) split at single blanks; genotype file: ";
+  const std::string geno3 = "3 individuals, from its first line of 14 fields split at single blanks: five marker "
+                            "fields, then three values per individual\n";
   const std::string none = "No genotypes\n";
   struct Case {
     const char* name;
     std::string pheno, geno;
-    const std::string& message;
+    std::string message;
   } cases[] = {
-      {"fewer individuals", "t1 1 2\n", kGeno, mismatch},
-      {"more individuals", "t1 1 2 3 4\n", kGeno, mismatch},
-      {"empty genotype file", kPheno, "", mismatch},
-      {"empty first genotype line", kPheno, "\n1 rs1 100 A G 1 0 0 0 1 0 0 0 1\n", mismatch},
-      {"six leading columns", kPheno, "1 rs1 100 A G X 1 0 0 0 1 0 0 0 1\n", mismatch},
-      {"two extra values", kPheno, "1 rs1 100 A G 1 0 0 0 1 0 0 0 1 1 0\n", mismatch},
+      {"one value too few", "t1 1 2\n", kGeno,
+       mismatch + "Phenotype file: 2 individuals, the fields after the trait name on its first trait line (line 1) "
+                  "split at single blanks; genotype file: " + geno3},
+      {"more individuals, first trait on line 3", "\n\nt1 1 2 3 4\n", kGeno,
+       mismatch + "Phenotype file: 4 individuals, the fields after the trait name on its first trait line (line 3) "
+                  "split at single blanks; genotype file: " + geno3},
+      {"empty genotype file", kPheno, "",
+       mismatch + pheno3 + "its first line has 1 field split at single blanks, fewer than the five marker fields\n"},
+      {"empty first genotype line", kPheno, "\n1 rs1 100 A G 1 0 0 0 1 0 0 0 1\n",
+       mismatch + pheno3 + "its first line has 1 field split at single blanks, fewer than the five marker fields\n"},
+      {"tab-separated genotype file", kPheno, "1\trs1\t100\tA\tG\t1\t0\t0\t0\t1\t0\t0\t0\t1\n",
+       mismatch + pheno3 + "its first line has 1 field split at single blanks, fewer than the five marker fields\n"},
+      {"six leading columns", kPheno, "1 rs1 100 A G X 1 0 0 0 1 0 0 0 1\n",
+       mismatch + pheno3 + "its first line has 15 fields split at single blanks: five marker fields, then 10 values, "
+                           "not three per individual\n"},
+      {"two extra values", kPheno, "1 rs1 100 A G 1 0 0 0 1 0 0 0 1 1 0\n",
+       mismatch + pheno3 + "its first line has 16 fields split at single blanks: five marker fields, then 11 values, "
+                           "not three per individual\n"},
+      {"not gzip data", kPheno, std::string("BZh91AY&SY\x01\x7f\x02 rs", 16),
+       mismatch + pheno3 + "its first line has 2 fields split at single blanks, fewer than the five marker fields\n"},
       {"phenotype name only", "t1\n", "1 rs1 100 A G\n", none},
       {"no trait line", "\n", "1 rs1 100 A G \n", none},
-      {"no trait line, one real extra field", "\n", "1 rs1 100 A G 1\n", mismatch},
+      {"no trait line, one real extra field", "\n", "1 rs1 100 A G 1\n",
+       mismatch + "Phenotype file: no trait line, so no individuals; genotype file: its first line has 6 fields "
+                  "split at single blanks: five marker fields, then 1 value, not three per individual\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,6 +213,14 @@ TEST_F(ScanInput, IndividualCountChecks) {
     write("g.txt", c.geno);
     expectRun(scan({"-pfile", "p.txt", "-gfile", "g.txt"}), 1, kDefaultBlock + c.message);
   }
+  // The delimiter that counted the fields is named.
+  write("p.txt", "t1,1,2\n");
+  write("g.txt", kGeno);
+  expectRun(scan({"-pfile", "p.txt", "-gfile", "g.txt", "-delim", "comma"}), 1,
+            kDefaultBlock + mismatch +
+                "Phenotype file: 2 individuals, the fields after the trait name on its first trait line (line 1) "
+                "split at ','; genotype file: its first line has 1 field split at ',', fewer than the five marker "
+                "fields\n");
 }
 
 TEST_F(ScanInput, TrailingBlanksAreNoValues) {
@@ -212,7 +241,6 @@ TEST_F(ScanInput, RefusedGenotypeLinesEndTheRun) {
       {"1 rs1 100 A G 1 0 0 0 1 0 0 0 1\n\n1 rs3 300 A G 1 0 0 0 1 0 0 0 1 0\n",
        "line 3: 10 genotype values, expected 9"},
       {"1 rs1 100 A G 1 0 0 0 1 0 0 0 1  \n", "line 1: 10 genotype values, expected 9"},
-      {"chromosome1 rs1 100 A G 1 0 0 0 1 0 0 0 1\n", "line 1: chromosome longer than 9 characters"},
   };
   for (const Case& c : cases) {
     write("g.txt", c.geno);
@@ -327,19 +355,70 @@ TEST_F(ScanInput, DamagedInputEndsWithAReadError) {
   write("small-cut.gz", e2e::readFile(dir.file("small.gz")).substr(0, 25));
   expectRun(scan({"-pfile", "p.txt", "-gfile", "small-cut.gz"}), 1,
             kDefaultBlock + "Error reading genotype file small-cut.gz\n");
-  // A directory opens but cannot be read.
-  ASSERT_EQ(mkdir(dir.file("d").c_str(), 0755), 0);
-  expectRun(scan({"-pfile", "p.txt", "-gfile", "d"}), 1, kDefaultBlock + "Error reading genotype file d\n");
 }
 
-TEST_F(ScanInput, UnopenableFilesEndSilently) {
+TEST_F(ScanInput, FilesThatCannotBeOpenedAreNamedAndNothingIsLost) {
   write("p.txt", kPheno);
   write("g.txt", kGeno);
-  expectRun(scan({"-pfile", "absent.txt", "-gfile", "g.txt"}), 1, kDefaultBlock);
-  expectRun(scan({"-pfile", "p.txt", "-gfile", "absent.gz"}), 1, kDefaultBlock + "Error when opening gzip file\n");
-  expectRun(scan({"-pfile", "p.txt", "-gfile", "g.txt", "-out", "no/such/dir/out"}), 1,
-            kDefaultBlock + "Data for 3 individuals\n100 MB of read buffer allocated\nPhenotypes from p.txt\n"
-                            "Genotypes from g.txt\n");
+  e2e::writeGzip(dir.file("g.gz"), kGeno);
+  ASSERT_EQ(mkdir(dir.file("d").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.file("d.gz").c_str(), 0755), 0);
+  const std::string earlier = "Marker\tearlier result\n", earlierSummary = "earlier summary\n";
+  const std::string loaded = "Data for 3 individuals\n100 MB of read buffer allocated\nPhenotypes from p.txt\n";
+  const std::string absent = "No such file or directory", isDir = "Is a directory";
+  struct Case {
+    const char* name;
+    Words options;  // after the defaults below, so that they win
+    std::string before;  // console lines between the settings block and the message
+    std::string message;
+  } cases[] = {
+      {"missing genotype file", {"-gfile", "nosuch.txt"}, "", "genotype file 'nosuch.txt': " + absent},
+      {"missing gzip file", {"-gfile", "nosuch.gz"}, "", "genotype file 'nosuch.gz': " + absent},
+      {"genotype directory", {"-gfile", "d"}, "", "genotype file 'd': " + isDir},
+      {"gzip directory", {"-gfile", "d.gz"}, "", "genotype file 'd.gz': " + isDir},
+      {"empty genotype name", {"-gfile", ""}, "", "genotype file '': " + absent},
+      {"missing phenotype file", {"-pfile", "nosuch.txt"}, "", "phenotype file 'nosuch.txt': " + absent},
+      {"phenotype directory", {"-pfile", "d"}, "", "phenotype file 'd': " + isDir},
+      {"empty phenotype name", {"-pfile", ""}, "", "phenotype file '': " + absent},
+      {"output in a missing directory", {"-out", "nosuch/r.out"}, loaded + "Genotypes from g.txt\n",
+       "output file 'nosuch/r.out': " + absent},
+      {"output a directory", {"-out", "d"}, loaded + "Genotypes from g.gz (unzip)\n", "output file 'd': " + isDir},
+      {"empty output name", {"-out", ""}, loaded + "Genotypes from g.txt\n", "output file '': " + absent},
+      {"summary a directory", {"-out", "d/../r"}, loaded + "Genotypes from g.txt\n",
+       "summary file 'd/../r.stats': " + isDir},
+  };
+  ASSERT_EQ(mkdir(dir.file("r.stats").c_str(), 0755), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("r", earlier);
+    write("old.out", earlier);
+    write("old.out.stats", earlierSummary);
+    const bool gz = std::string(c.name) == "output a directory";
+    Words words = {"-M", "gwas", "-pfile", "p.txt", "-gfile", gz ? "g.gz" : "g.txt", "-out", "old.out", "-summary", "yes"};
+    // The first occurrence of an option counts: put the case's options first.
+    words.insert(words.begin() + 2, c.options.begin(), c.options.end());
+    const e2e::RunResult r = run(words);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(maskTimes(r.out), preamble(words) + kDefaultBlock + c.before + "Cannot open " + c.message + "\n");
+    EXPECT_EQ(r.err, "");
+    // Earlier results are untouched, and no file was made.
+    EXPECT_EQ(e2e::readFile(dir.file("old.out")), earlier);
+    EXPECT_EQ(e2e::readFile(dir.file("old.out.stats")), earlierSummary);
+    EXPECT_EQ(e2e::readFile(dir.file("r")), earlier);
+    EXPECT_FALSE(e2e::fileExists(dir.file(".out")));
+    EXPECT_FALSE(e2e::fileExists(dir.file("nosuch.txt.out")));
+  }
+  if (geteuid() != 0) {
+    // Read-only: refused by permission, for output and summary alike.
+    write("old.out", earlier);
+    ASSERT_EQ(chmod(dir.file("old.out.stats").c_str(), 0444), 0);
+    const Words words = scan({"-pfile", "p.txt", "-gfile", "g.txt", "-out", "old.out", "-summary", "yes"});
+    const e2e::RunResult r = run(words);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(maskTimes(r.out), preamble(words) + kDefaultBlock + loaded +
+                                    "Genotypes from g.txt\nCannot open summary file 'old.out.stats': Permission denied\n");
+    EXPECT_EQ(e2e::readFile(dir.file("old.out")), earlier);
+  }
 }
 
 // Genotype text with `individuals` individuals and `markers` markers, in the three-decimal form
@@ -382,32 +461,24 @@ void writeScanData(const std::string& pheno, const std::string& geno, int indivi
 }
 
 TEST_F(ScanInput, ResultsDoNotDependOnTheReadBufferSize) {
-  // Many short lines, and a few lines longer than one read piece (1 MB), so that piece
-  // boundaries fall inside lines for plain and gzip input alike.
-  struct Data {
-    const char* name;
-    int individuals, markers;
-  } sets[] = {{"many", 300, 1500}, {"wide", 120000, 3}};
-  for (const Data& d : sets) {
-    SCOPED_TRACE(d.name);
-    const std::string pheno = std::string(d.name) + ".pheno", geno = std::string(d.name) + ".geno";
-    writeScanData(dir.file(pheno), dir.file(geno), d.individuals, d.markers);
-    ASSERT_GT(e2e::readFile(dir.file(geno)).size(), 3000000u);
-    std::string reference;
-    for (const std::string& input : {geno, geno + ".gz"}) {
-      for (const char* buffer : {"100", "1"}) {
-        const std::string out = input + "." + buffer + ".out";
-        const e2e::RunResult r = run(scan({"-pfile", pheno, "-gfile", input, "-out", out, "-buffer", buffer,
-                                           "-summary", "yes", "-info", "yes", "-info2", "yes"}));
-        ASSERT_EQ(r.status, 0) << r.out;
-        const std::string result = e2e::readFile(dir.file(out)) + e2e::readFile(dir.file(out + ".stats"));
-        if (reference.empty()) {
-          reference = result;
-          // Every marker reached the analysis: one row per (marker, trait) at these limits.
-          EXPECT_EQ(std::count(result.begin(), result.end(), '\n'), 1 + 3 * d.markers + 1 + d.markers);
-        } else {
-          EXPECT_TRUE(result == reference) << input << " with -buffer " << buffer;
-        }
+  // More than half a megabyte, so that with "-buffer 1" a plain read piece (half the
+  // buffer) ends inside a line; the parser's own tests split texts at every position.
+  writeScanData(dir.file("g.pheno"), dir.file("g.geno"), 150, 320);
+  ASSERT_GT(e2e::readFile(dir.file("g.geno")).size(), 600000u);
+  std::string reference;
+  for (const std::string input : {"g.geno", "g.geno.gz"}) {
+    for (const char* buffer : {"100", "1"}) {
+      const std::string out = input + "." + buffer + ".out";
+      const e2e::RunResult r = run(scan({"-pfile", "g.pheno", "-gfile", input, "-out", out, "-buffer", buffer,
+                                         "-summary", "yes", "-info", "yes", "-info2", "yes"}));
+      ASSERT_EQ(r.status, 0) << r.out;
+      const std::string result = e2e::readFile(dir.file(out)) + e2e::readFile(dir.file(out + ".stats"));
+      if (reference.empty()) {
+        reference = result;
+        // Every marker reached the analysis: one row per (marker, trait) at these limits.
+        EXPECT_EQ(std::count(result.begin(), result.end(), '\n'), 1 + 3 * 320 + 1 + 320);
+      } else {
+        EXPECT_TRUE(result == reference) << input << " with -buffer " << buffer;
       }
     }
   }

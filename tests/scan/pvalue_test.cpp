@@ -6,26 +6,17 @@
 
 #include "app/globals.h"
 #include "scan/pvalue.h"
-#include "ttables/ttables.h"
+#include "ttables/registry.h"
 
 namespace {
-
-QList<double>* const kAllLists[] = {&p10, &p20, &p40, &p65, &p100, &p150, &p250, &p500,
-                                    &p1000, &p5000, &p10000, &p50000, &t10, &t20, &t40,
-                                    &t65, &t100, &t150, &t250, &t500, &t1000, &t5000,
-                                    &t10000, &t50000};
 
 class PValue : public ::testing::Test {
  protected:
   void SetUp() override {
-    empty();
-    df10(); df20(); df40(); df65(); df100(); df150();
-    df250(); df500(); df1000(); df5000(); df10000(); df50000();
+    emptyReferenceTables();
+    buildReferenceTables();
   }
-  void TearDown() override { empty(); }
-  static void empty() {
-    for (QList<double>* l : kAllLists) l->clear();
-  }
+  void TearDown() override { emptyReferenceTables(); }
 };
 
 struct Choice {

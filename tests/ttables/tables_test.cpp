@@ -2,33 +2,18 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/globals.h"
 #include "ttables/tools/known_rows.h"
-#include "ttables/ttables.h"
+#include "ttables/registry.h"
 
 namespace {
 
-struct Family {
-  int df;
-  void (*build)();
-  QList<double>* p;
-  QList<double>* t;
-};
-
-const Family kFamily[] = {
-    {10, df10, &p10, &t10},          {20, df20, &p20, &t20},
-    {40, df40, &p40, &t40},          {65, df65, &p65, &t65},
-    {100, df100, &p100, &t100},      {150, df150, &p150, &t150},
-    {250, df250, &p250, &t250},      {500, df500, &p500, &t500},
-    {1000, df1000, &p1000, &t1000},  {5000, df5000, &p5000, &t5000},
-    {10000, df10000, &p10000, &t10000}, {50000, df50000, &p50000, &t50000},
-};
-
-const Family& member(int df) {
-  for (const Family& f : kFamily)
+const ReferenceTable& member(int df) {
+  for (const ReferenceTable& f : kReferenceTables)
     if (f.df == df) return f;
   std::abort();
 }
@@ -40,22 +25,14 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 class Tables : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const Family& f : kFamily) {
-      f.p->clear();
-      f.t->clear();
-    }
-    for (const Family& f : kFamily) f.build();
+    emptyReferenceTables();
+    buildReferenceTables();
   }
-  void TearDown() override {
-    for (const Family& f : kFamily) {
-      f.p->clear();
-      f.t->clear();
-    }
-  }
+  void TearDown() override { emptyReferenceTables(); }
 };
 
 TEST_F(Tables, EveryTableHas942RowsWithSentinelAndOrigin) {
-  for (const Family& f : kFamily) {
+  for (const ReferenceTable& f : kReferenceTables) {
     SCOPED_TRACE(f.df);
     ASSERT_EQ(f.p->size(), 942);
     ASSERT_EQ(f.t->size(), 942);
@@ -77,7 +54,7 @@ TEST_F(Tables, PColumnIsTheDecimalGridInEveryTableBitForBit) {
   for (int k = 105; k <= 300; k += 5) grid.push_back("1E-" + std::to_string(k));
   ASSERT_EQ(grid.size(), 942u);
 
-  for (const Family& f : kFamily) {
+  for (const ReferenceTable& f : kReferenceTables) {
     SCOPED_TRACE(f.df);
     for (int r = 0; r < 942; ++r) {
       ASSERT_TRUE(sameBits(f.p->at(r), dec(grid[r]))) << "row " << r;
@@ -88,7 +65,7 @@ TEST_F(Tables, PColumnIsTheDecimalGridInEveryTableBitForBit) {
 
 TEST_F(Tables, KnownRows) {
   for (const KnownRow& k : kKnownRows) {
-    const Family& f = member(k.df);
+    const ReferenceTable& f = member(k.df);
     SCOPED_TRACE(testing::Message() << k.df << " df, row " << k.row);
     EXPECT_EQ(f.p->at(k.row), dec(k.p));
     EXPECT_EQ(f.t->at(k.row), dec(k.t));
@@ -96,7 +73,7 @@ TEST_F(Tables, KnownRows) {
 }
 
 TEST_F(Tables, PFallsAndTRisesStrictly) {
-  for (const Family& f : kFamily) {
+  for (const ReferenceTable& f : kReferenceTables) {
     SCOPED_TRACE(f.df);
     for (int r = 2; r < 942; ++r) {
       ASSERT_LT(f.p->at(r), f.p->at(r - 1)) << "row " << r;
@@ -108,16 +85,26 @@ TEST_F(Tables, PFallsAndTRisesStrictly) {
 
 // More degrees of freedom, thinner tails: in every row t falls from table to table.
 TEST_F(Tables, TFallsWithDegreesOfFreedom) {
-  for (size_t i = 1; i < sizeof kFamily / sizeof kFamily[0]; ++i) {
-    SCOPED_TRACE(kFamily[i].df);
+  for (size_t i = 1; i < std::size(kReferenceTables); ++i) {
+    SCOPED_TRACE(kReferenceTables[i].df);
     for (int r = 2; r < 942; ++r)
-      ASSERT_LT(kFamily[i].t->at(r), kFamily[i - 1].t->at(r)) << "row " << r;
+      ASSERT_LT(kReferenceTables[i].t->at(r), kReferenceTables[i - 1].t->at(r)) << "row " << r;
   }
   EXPECT_EQ(t10.at(941), 2.748591e+30);
 }
 
+// The scan empties the tables at its end; a list left out would keep 942 rows for the next run.
+TEST(TableBuilders, EmptyingClearsAllTwentyFourLists) {
+  buildReferenceTables();
+  emptyReferenceTables();
+  for (const QList<double>* list : {&p10, &p20, &p40, &p65, &p100, &p150, &p250, &p500, &p1000,
+                                    &p5000, &p10000, &p50000, &t10, &t20, &t40, &t65, &t100,
+                                    &t150, &t250, &t500, &t1000, &t5000, &t10000, &t50000})
+    EXPECT_TRUE(list->isEmpty());
+}
+
 TEST(TableBuilders, ASecondCallAppendsASecondRun) {
-  for (const Family& f : kFamily) {
+  for (const ReferenceTable& f : kReferenceTables) {
     SCOPED_TRACE(f.df);
     f.p->clear();
     f.t->clear();

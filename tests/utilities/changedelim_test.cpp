@@ -33,8 +33,8 @@ TEST(ChangeDelim, Cases) {
        kStart, {{"t.out", "a\tb\n"}}},
       {"-file absent", {}, {"-delim1", "comma"}, 1, "", {}},
       {"-file empty", {}, {"-file", "", "-delim1", "comma"}, 1, "", {{".out", std::nullopt}}},
-      {"input missing: empty output stays", {}, {"-file", "none", "-delim1", "comma"}, 1, kStart,
-       {{"none.out", ""}}},
+      {"input missing: no output made", {}, {"-file", "none", "-delim1", "comma"}, 1,
+       kStart + "Cannot open input file 'none': No such file or directory\n", {{"none.out", std::nullopt}}},
       // Mends.
       {"last line without line feed is copied", {{"t", "a,b\nc,d"}}, {"-file", "t", "-delim1", "comma"}, 0,
        kStart, {{"t.out", "a\tb\nc\td\n"}}},
@@ -63,13 +63,13 @@ TEST(ChangeDelim, LongLinesAndFieldsAreCopiedWhole) {
   EXPECT_TRUE(e2e::readFile(dir.file("t.out")) == expected + "\n" + expected + "\n");
 }
 
-TEST(ChangeDelim, ReadErrorIsReported) {
+TEST(ChangeDelim, DirectoryInputIsRefused) {
   e2e::TempDir dir;
   mkdir(dir.file("d").c_str(), 0755);
   const std::vector<std::string> words = {"-M", "changedelim", "-file", "d", "-out", "o", "-delim1", "comma"};
   const e2e::RunResult r = e2e::run(words, dir.path());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(e2e::maskTimes(r.out), e2e::preamble(words) + kStart + "Error reading file 'd'\n");
+  EXPECT_EQ(e2e::maskTimes(r.out), e2e::preamble(words) + kStart + "Cannot open input file 'd': Is a directory\n");
 }
 
 TEST(ChangeDelim, WriteErrorIsReported) {

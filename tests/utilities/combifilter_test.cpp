@@ -157,7 +157,8 @@ TEST(CombiFilter, OptionAndFileFailures) {
            "Markercolumn must be greater than 1\n", "o", false},
           {"factor before columns", {"-file", "in.txt", "-out", "o", "-factor", "0", "-valuecolumn", "0", "-column", "0"},
            kFactor + "Column must be greater than 1\n", "o", false},
-          {"input cannot be opened", {"-file", "absent.txt"}, notice + kStart, "absent.txt.out", true},
+          {"input cannot be opened", {"-file", "absent.txt"}, notice + kStart + "Cannot open input file 'absent.txt': No such file or directory\n", "absent.txt.out",
+           false},
       });
   moderun::expectRun("combifilter", {{"in.txt", "h\n" + kExample}},
                      {"-file", "in.txt", "-valuecolumn", "3", "-iddelim", "slash"}, "in.txt.out", notice + kStart,

@@ -115,7 +115,8 @@ TEST(CombiTable, OptionFailures) {
            false},
           {"no -columns", {"-file", "in.txt"}, "", "in.txt.out", false},
           {"empty -columns", {"-file", "in.txt", "-columns", ""}, "", "in.txt.out", false},
-          {"input cannot be opened", {"-file", "absent.txt", "-columns", "1-2"}, kStart, "absent.txt.out", true},
+          {"input cannot be opened", {"-file", "absent.txt", "-columns", "1-2"}, std::string(kStart) + "Cannot open input file 'absent.txt': No such file or directory\n", "absent.txt.out",
+           false},
       });
 }
 

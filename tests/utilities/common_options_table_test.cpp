@@ -122,7 +122,7 @@ TEST(TableReading, FileEndingBeforeItsStatedSize) {
   EXPECT_EQ(lines, std::vector<std::string>{"00:00:00:00:00:00"});
 }
 
-TEST(TableFiles, UnopenableInputFailsSilently) {
+TEST(TableFiles, UnopenableInputFails) {
   e2e::TempDir dir;
   EXPECT_EXIT(TableReader(QString::fromStdString(dir.file("none"))), testing::ExitedWithCode(1), "");
 }

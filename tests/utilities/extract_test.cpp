@@ -62,8 +62,8 @@ TEST(Extract, Cases) {
        {{"o", std::nullopt}}},
       {"-rows absent", {{"t", kTable}}, {"-file", "t", "-out", "o", "-columns", "1"}, 1, "Rows incorrectly specified",
        {{"o", std::nullopt}}},
-      {"input missing: empty output stays", {}, {"-file", "none", "-out", "o", "-columns", "1", "-rows", "1"}, 1,
-       kStart, {{"o", ""}}},
+      {"input missing: no output made", {}, {"-file", "none", "-out", "o", "-columns", "1", "-rows", "1"}, 1,
+       kStart + "Cannot open input file 'none': No such file or directory\n", {{"o", std::nullopt}}},
       // Mends: every row that wrote a field ends in one line feed.
       {"short rows keep their own lines", {{"t", "a b c\nd\ne f g\n"}},
        {"-file", "t", "-out", "o", "-columns", "1-3", "-rows", "1-3"}, 0, kStart, {{"o", "a b c\nd\ne f g\n"}}},

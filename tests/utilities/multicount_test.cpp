@@ -117,10 +117,10 @@ TEST(MultiCount, OptionAndFileFailures) {
            false},
           {"column -3", {"-list", "ids.txt", "-file", "in.txt", "-out", "o", "-column", "-3"}, column, "o", false},
           {"column x", {"-list", "ids.txt", "-file", "in.txt", "-out", "o", "-column", "x"}, column, "o", false},
-          {"table cannot be opened", {"-list", "ids.txt", "-file", "absent.txt"}, notice + kStart,
-           "absent.txt.out", true},
-          {"list cannot be opened", {"-list", "absent.txt", "-file", "in.txt"}, notice + kStart, "in.txt.out",
-           true},
+          {"table cannot be opened", {"-list", "ids.txt", "-file", "absent.txt"}, notice + kStart + "Cannot open input file 'absent.txt': No such file or directory\n",
+           "absent.txt.out", false},
+          {"list cannot be opened", {"-list", "absent.txt", "-file", "in.txt"},
+           notice + kStart + "Cannot open list file 'absent.txt': No such file or directory\n", "in.txt.out", false},
       });
   moderun::expectRun("multicount", files, {"-list", "ids.txt", "-file", "in.txt", "-column", "1"}, "in.txt.out",
                      notice + kStart, "A 1", "formed output name");

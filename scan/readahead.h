@@ -1,0 +1,49 @@
+// Reading a file ahead of its parser: one background thread fills one half of the caller's
+// buffer while the caller works on the other half, so that reads overlap the work.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <thread>
+
+class ReadAhead {
+ public:
+  // Reads the open descriptor fd to its end through buffer (size bytes, at least 2). The
+  // descriptor stays the caller's. Where no thread can be started, next() reads each piece
+  // itself, with the same pieces.
+  ReadAhead(int fd, char* buffer, size_t size);
+  ~ReadAhead();
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // The next piece of the file, valid until the next call. False at the end of the file
+  // or after a read error (then error() is its errno value).
+  bool next(const char** data, size_t* n);
+  int error() const { return error_; }
+
+ private:
+  struct Slot {
+    size_t n = 0;
+    bool filled = false;
+    bool last = false;  // the end of the file or an error came with this piece
+    int error = 0;
+  };
+
+  void run();
+  bool fill(int slot);  // true when the piece is the last
+
+  int fd_;
+  char* halves_[2];
+  size_t half_;
+  Slot slots_[2];
+  int next_ = 0;       // the slot the caller takes next
+  int held_ = -1;      // the slot the caller holds, given back on the next call
+  bool finished_ = false;
+  bool stop_ = false;
+  int error_ = 0;
+  bool threaded_ = false;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::thread reader_;
+};

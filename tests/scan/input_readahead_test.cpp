@@ -1,0 +1,65 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "scan/readahead.h"
+#include "tests/support/e2e.h"
+
+namespace {
+
+// Everything the reader gives, and its error.
+std::pair<std::string, int> readAll(const std::string& path, size_t size, std::vector<size_t>* pieces = nullptr) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  EXPECT_GE(fd, 0);
+  std::vector<char> buffer(size);
+  std::string all;
+  int error;
+  {
+    ReadAhead reader(fd, buffer.data(), size);
+    const char* data;
+    size_t n;
+    while (reader.next(&data, &n)) {
+      EXPECT_GT(n, 0u);
+      EXPECT_LE(n, size / 2);
+      if (pieces) pieces->push_back(n);
+      all.append(data, n);
+    }
+    EXPECT_FALSE(reader.next(&data, &n));  // and stays at the end
+    error = reader.error();
+  }
+  close(fd);
+  return {all, error};
+}
+
+TEST(ReadAhead, GivesTheWholeFileInHalfBufferPieces) {
+  e2e::TempDir dir;
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += std::to_string(i * 7919 % 100003) + (i % 13 ? " " : "\n");
+  for (size_t size : {2, 3, 64, 4096, 1 << 20}) {
+    for (const std::string& content : {text, std::string(), std::string(1, 'x'), text.substr(0, size / 2)}) {
+      e2e::writeFile(dir.file("f"), content);
+      std::vector<size_t> pieces;
+      const auto got = readAll(dir.file("f"), size, &pieces);
+      EXPECT_EQ(got.second, 0);
+      EXPECT_TRUE(got.first == content) << size << " " << content.size();
+      // Pieces are whole halves except the last.
+      for (size_t i = 0; i + 1 < pieces.size(); ++i) EXPECT_EQ(pieces[i], size / 2);
+    }
+  }
+}
+
+TEST(ReadAhead, ReadErrorIsReported) {
+  e2e::TempDir dir;
+  ASSERT_EQ(mkdir(dir.file("d").c_str(), 0755), 0);
+  const auto got = readAll(dir.file("d"), 4096);
+  EXPECT_EQ(got.first, "");
+  EXPECT_EQ(got.second, EISDIR);
+}
+
+}  // namespace
