@@ -7,9 +7,9 @@
 #include <QByteArray>
 #include <QFile>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+
+#include "app/fail.h"
 
 bool sameFile(const QString& a, const QString& b) {
   struct stat sa, sb;
@@ -54,6 +54,5 @@ std::string cannotOpenMessage(const char* role, const QString& name, int error) 
 }
 
 void failToOpen(const char* role, const QString& name, int error) {
-  fputs(cannotOpenMessage(role, name, error).c_str(), stdout);
-  exit(1);
+  fail(cannotOpenMessage(role, name, error).c_str());
 }

@@ -25,7 +25,6 @@ std::string rsnumber = "RS";
 std::string rsposition;
 std::string alleleA;
 std::string alleleB;
-char ctext[10];
 float* gdata = nullptr;
 float *countAA = nullptr, *countAB = nullptr, *countBB = nullptr;
 float* individual = nullptr;

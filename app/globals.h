@@ -35,7 +35,6 @@ extern std::string rsnumber;
 extern std::string rsposition;
 extern std::string alleleA;
 extern std::string alleleB;
-extern char ctext[10];
 extern float* gdata;
 extern float *countAA, *countAB, *countBB;
 extern float* individual;

@@ -3,11 +3,11 @@
 #include <QElapsedTimer>
 #include <QTime>
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "app/fail.h"
 #include "app/frontend.h"
 #include "app/globals.h"
 
@@ -31,10 +31,7 @@ int main(int argc, char** argv) {
   std::string modeWord;
   if (!words.empty()) {
     const ModeSearch search = searchModeWord(words);
-    if (search.missing) {
-      printf("You need to specify the mode '-M'\n\n");
-      exit(1);
-    }
+    if (search.missing) fail("You need to specify the mode '-M'\n\n");
     modeWord = search.word;
     mode = findMode(modeWord);
     if (mode) Switches = collectSwitches(words, *mode);
@@ -44,17 +41,12 @@ int main(int argc, char** argv) {
   clock.start();
   printTimeLine("\nSTART TIME: %s, ");
 
-  if (!words.empty() && !mode) {
-    printf("Unknown mode '%s'\n\n", modeWord.c_str());
-    exit(1);
-  }
+  if (!words.empty() && !mode) failf("Unknown mode '%s'\n\n", modeWord.c_str());
   // Storage the run cannot get ends it as the scan's own allocations do, never with an abort.
   try {
     if (mode) mode->run();
   } catch (const std::bad_alloc&) {
-    fflush(stdout);
-    fputs("Memory error", stderr);
-    exit(1);
+    failToStderr("Memory error");
   }
 
   printTimeLine("\nEND TIME: %s, ");

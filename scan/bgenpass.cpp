@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/fail.h"
 #include "app/files.h"
 #include "app/globals.h"
 #include "genfile/BgenParser.h"
@@ -20,13 +21,8 @@ namespace {
 
 // Both passes end the run the same way on whatever leaves the reader.
 [[noreturn]] void readerFailed(std::exception const& e) {
-  if (dynamic_cast<std::invalid_argument const*>(&e) != nullptr) {
-    failToOpen("genotype", Genoname, errno ? errno : EIO);
-  } else {
-    fflush(stdout);
-    fprintf(stderr, "Error parsing bgen file.\n");
-  }
-  exit(1);
+  if (dynamic_cast<std::invalid_argument const*>(&e) != nullptr) failToOpen("genotype", Genoname, errno ? errno : EIO);
+  failToStderr("Error parsing bgen file.\n");
 }
 
 std::string fileName() { return Genoname.toLocal8Bit().toStdString(); }
@@ -38,8 +34,7 @@ std::string variantName(const std::string& rsid, const std::string& chromosome,
 }
 
 [[noreturn]] void refuseVariant(const std::string& name, const std::string& why) {
-  printf("Variant %s in bgen file: %s\n", name.c_str(), why.c_str());
-  exit(1);
+  failf("Variant %s in bgen file: %s\n", name.c_str(), why.c_str());
 }
 
 // The record keeps a text up to its first zero byte; assign reuses the capacity it has.
@@ -71,10 +66,7 @@ void bgenFirstPass() {
       // for each of them before the mismatch is found. The main pass reads every block.
       samples = parser.number_of_samples();
     }
-    if (samples > static_cast<std::size_t>(INT_MAX / 3)) {
-      printf("Too many samples in bgen file: %zu\n", samples);
-      exit(1);
-    }
+    if (samples > static_cast<std::size_t>(INT_MAX / 3)) failf("Too many samples in bgen file: %zu\n", samples);
     genolength = 3 * static_cast<int>(samples);
   } catch (std::exception const& e) {
     readerFailed(e);
@@ -122,10 +114,7 @@ void bgenMainPass() {
           double value = sample[k];
           if (value < 0.0) {
             // A derived last probability can come out a rounding error below zero.
-            if (value < -1e-12) {
-              printf("Unrecognizable data type in bgen file!\n");
-              exit(1);
-            }
+            if (value < -1e-12) fail("Unrecognizable data type in bgen file!\n");
             value = 0.0;
           }
           gdata[3 * i + k] = static_cast<float>(value);
@@ -137,9 +126,8 @@ void bgenMainPass() {
     const genfile::bgen::uint32_t stated = parser->number_of_variants();
     parser.reset();
     if (variants < stated) {
-      printf("BGEN file '%s' ended after %u of %u variants\n", name.c_str(), static_cast<unsigned>(variants),
-             static_cast<unsigned>(stated));
-      exit(1);
+      failf("BGEN file '%s' ended after %u of %u variants\n", name.c_str(), static_cast<unsigned>(variants),
+            static_cast<unsigned>(stated));
     }
   } catch (std::exception const& e) {
     parser.reset();

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/fail.h"
 #include "app/files.h"
 #include "app/globals.h"
 #include "scan/readahead.h"
@@ -122,9 +123,9 @@ float genotypeValue(const char* text, size_t n, char firstOfLast) {
 
 GenotypeTextParser::GenotypeTextParser(std::string* const (&fields)[5], float* values,
                                        int nvalues, MarkerFn marker, void* context)
-    : values_(values), nvalues_(nvalues), marker_(marker), context_(context) {
-  for (int i = 0; i < 5; ++i) fields_[i] = fields[i];
-  fields_[0]->clear();
+    : values_(values), valueCount_(nvalues), onMarker_(marker), markerContext_(context) {
+  for (int i = 0; i < 5; ++i) markerTexts_[i] = fields[i];
+  markerTexts_[0]->clear();
 }
 
 bool GenotypeTextParser::fail(const char* format, ...) {
@@ -133,7 +134,7 @@ bool GenotypeTextParser::fail(const char* format, ...) {
   va_start(args, format);
   vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  error_ = "line " + std::to_string(line_) + ": " + text;
+  error_ = "line " + std::to_string(lineNumber_) + ": " + text;
   return false;
 }
 
@@ -181,14 +182,14 @@ bool GenotypeTextParser::feed(const char* data, size_t n) {
   if (!error_.empty()) return false;
   const char* p = data;
   const char* end = data + n;
-  if (bom_ >= 0) {
-    while (p < end && bom_ < 3 && *p == kByteOrderMark[bom_]) {
+  if (markMatched_ >= 0) {
+    while (p < end && markMatched_ < 3 && *p == kByteOrderMark[markMatched_]) {
       ++p;
-      ++bom_;
+      ++markMatched_;
     }
-    if (p == end && bom_ < 3) return true;  // still a possible mark
-    const int matched = bom_ == 3 ? 0 : bom_;
-    bom_ = -1;
+    if (p == end && markMatched_ < 3) return true;  // still a possible mark
+    const int matched = markMatched_ == 3 ? 0 : markMatched_;
+    markMatched_ = -1;
     // Only part of a mark: those bytes were data.
     if (matched > 0 && !parse(kByteOrderMark, kByteOrderMark + matched)) return false;
   }
@@ -201,11 +202,11 @@ bool GenotypeTextParser::parse(const char* p, const char* end) {
   const float* const table = valueTable();
   const char* start = p;   // first byte of the current field within this piece
   const char* lastE = p;   // the last "e" or "E" of the blocks before the current one
-  // Kept in registers in the hot loop; m_ is brought up to date around other calls.
-  int64_t m = m_;
-  char firstOfLast = firstOfLast_;
+  // Kept in registers in the hot loop; field_ is brought up to date around other calls.
+  int64_t field = field_;
+  char lastValueStart = lastValueStart_;
   float* const values = values_;
-  const int64_t nvalues = nvalues_;
+  const int64_t nvalues = valueCount_;
   for (const char* base = p; base < end; base += 64) {
     // Sixty-four bytes at a time: the field ends (blanks and line feeds) and exponent marks.
     alignas(16) char tail[64];
@@ -236,43 +237,43 @@ bool GenotypeTextParser::parse(const char* p, const char* end) {
       breaks &= breaks - 1;
       const char* q = base + i;
       // Only the first field of a piece can have bytes from the piece before.
-      if (m >= 5 && *q == ' ' && (start != p || pending_.empty()) && start + 5 <= end) {
+      if (field >= 5 && *q == ' ' && (start != p || partialValue_.empty()) && start + 5 <= end) {
         // A value whole within this piece, with its first five bytes readable.
         const size_t n = static_cast<size_t>(q - start);
         float v;
         if (lastE > start || (marks != 0 && hasMark(marks, start + 1 - base, i))) {
-          v = genotypeValue(start, n, firstOfLast);
-          firstOfLast = start[0];
+          v = genotypeValue(start, n, lastValueStart);
+          lastValueStart = start[0];
         } else {
-          const char first = n > 0 ? start[0] : firstOfLast;
-          firstOfLast = first;
+          const char first = n > 0 ? start[0] : lastValueStart;
+          lastValueStart = first;
           const unsigned d2 = n > 2 ? digitOrZero(start[2]) : 0;
           const unsigned d3 = n > 3 ? digitOrZero(start[3]) : 0;
           const unsigned d4 = n > 4 ? digitOrZero(start[4]) : 0;
           v = table[(first == '1' ? 1000 : 0) + d2 * 100 + d3 * 10 + d4];
         }
-        const int64_t k = m - 5;
+        const int64_t k = field - 5;
         if (k < nvalues) values[k] = v;
-        ++m;
+        ++field;
       } else {
-        m_ = m;
-        firstOfLast_ = firstOfLast;
+        field_ = field;
+        lastValueStart_ = lastValueStart;
         if (!endField(start, q)) return false;
-        m = m_;
-        firstOfLast = firstOfLast_;
+        field = field_;
+        lastValueStart = lastValueStart_;
       }
       start = q + 1;
     }
     if (marks != 0) lastE = base + 63 - __builtin_clzll(marks);
   }
-  m_ = m;
-  firstOfLast_ = firstOfLast;
+  field_ = field;
+  lastValueStart_ = lastValueStart;
   // The field goes on in the next piece.
   if (start < end) {
-    if (m_ < 5)
-      fields_[m_]->append(start, static_cast<size_t>(end - start));
+    if (field_ < 5)
+      markerTexts_[field_]->append(start, static_cast<size_t>(end - start));
     else
-      pending_.append(start, static_cast<size_t>(end - start));
+      partialValue_.append(start, static_cast<size_t>(end - start));
   }
   return true;
 }
@@ -280,74 +281,74 @@ bool GenotypeTextParser::parse(const char* p, const char* end) {
 bool GenotypeTextParser::endField(const char* start, const char* q) {
   const size_t n = static_cast<size_t>(q - start);
   if (*q == '\n') return endLine(start, n);
-  if (m_ < 5) {
-    fields_[m_]->append(start, n);
-    ++m_;
-    if (m_ < 5) fields_[m_]->clear();
+  if (field_ < 5) {
+    markerTexts_[field_]->append(start, n);
+    ++field_;
+    if (field_ < 5) markerTexts_[field_]->clear();
     return true;
   }
-  if (pending_.empty()) {
+  if (partialValue_.empty()) {
     endValue(start, n);
   } else {
-    pending_.append(start, n);
-    endValue(pending_.data(), pending_.size());
-    pending_.clear();
+    partialValue_.append(start, n);
+    endValue(partialValue_.data(), partialValue_.size());
+    partialValue_.clear();
   }
-  ++m_;
+  ++field_;
   return true;
 }
 
 void GenotypeTextParser::endValue(const char* text, size_t n) {
-  const int64_t k = m_ - 5;
-  if (k < nvalues_) values_[k] = genotypeValue(text, n, firstOfLast_);
-  if (n > 0) firstOfLast_ = text[0];
+  const int64_t k = field_ - 5;
+  if (k < valueCount_) values_[k] = genotypeValue(text, n, lastValueStart_);
+  if (n > 0) lastValueStart_ = text[0];
 }
 
 bool GenotypeTextParser::endLine(const char* text, size_t n) {
-  if (m_ < 5) {
-    fields_[m_]->append(text, n);
+  if (field_ < 5) {
+    markerTexts_[field_]->append(text, n);
     // An empty line (also the carriage return of a CRLF empty line) is no marker.
-    const std::string& first = *fields_[0];
-    if (m_ == 0 && (first.empty() || (first.size() == 1 && first[0] == '\r'))) {
-      ++line_;
-      fields_[0]->clear();
+    const std::string& first = *markerTexts_[0];
+    if (field_ == 0 && (first.empty() || (first.size() == 1 && first[0] == '\r'))) {
+      ++lineNumber_;
+      markerTexts_[0]->clear();
       return true;
     }
   }
-  int64_t values = m_ >= 5 ? m_ - 4 : 0;
-  if (m_ >= 5) {
-    if (!pending_.empty()) {
-      pending_.append(text, n);
-      text = pending_.data();
-      n = pending_.size();
+  int64_t values = field_ >= 5 ? field_ - 4 : 0;
+  if (field_ >= 5) {
+    if (!partialValue_.empty()) {
+      partialValue_.append(text, n);
+      text = partialValue_.data();
+      n = partialValue_.size();
     }
     // An empty (or lone carriage return) last value field is the tolerated trailing
     // blank, not a value.
     if (n == 0 || (n == 1 && text[0] == '\r')) {
       --values;
-      if (n == 1) firstOfLast_ = '\r';
+      if (n == 1) lastValueStart_ = '\r';
     } else {
       endValue(text, n);
     }
-    pending_.clear();
+    partialValue_.clear();
   }
-  if (values != nvalues_)
-    return fail("%lld genotype values, expected %d", static_cast<long long>(values), nvalues_);
-  marker_(context_);
-  ++line_;
-  m_ = 0;
-  fields_[0]->clear();
+  if (values != valueCount_)
+    return fail("%lld genotype values, expected %d", static_cast<long long>(values), valueCount_);
+  onMarker_(markerContext_);
+  ++lineNumber_;
+  field_ = 0;
+  markerTexts_[0]->clear();
   return true;
 }
 
 bool GenotypeTextParser::finish() {
   if (!error_.empty()) return false;
-  if (bom_ > 0) {
-    const int matched = bom_;
-    bom_ = -1;
+  if (markMatched_ > 0) {
+    const int matched = markMatched_;
+    markMatched_ = -1;
     if (!parse(kByteOrderMark, kByteOrderMark + matched)) return false;
   }
-  if (m_ == 0 && fields_[0]->empty()) return true;
+  if (field_ == 0 && markerTexts_[0]->empty()) return true;
   return endLine("", 0);
 }
 
@@ -356,16 +357,12 @@ namespace {
 void runMarkerStatistics(void*) { markerStatistics(); }
 
 [[noreturn]] void refuse(const QByteArray& name, const GenotypeTextParser& parser) {
-  printf("Error in genotype file %s, %s\n", name.constData(), parser.error().c_str());
-  exit(1);
-}
-
-[[noreturn]] void readError(const QByteArray& name) {
-  printf("Error reading genotype file %s\n", name.constData());
-  exit(1);
+  failf("Error in genotype file %s, %s\n", name.constData(), parser.error().c_str());
 }
 
 }  // namespace
+
+void failReadingGenotypes() { failf("Error reading genotype file %s\n", Genoname.toLocal8Bit().constData()); }
 
 void genotypeTextPass(char* buffer, bool gzip) {
   const QByteArray name = Genoname.toLocal8Bit();
@@ -384,7 +381,7 @@ void genotypeTextPass(char* buffer, bool gzip) {
     }
     int status = Z_OK;
     gzerror(gz, &status);
-    if (status != Z_OK) readError(name);
+    if (status != Z_OK) failReadingGenotypes();
     gzclose(gz);
   } else {
     const int fd = open(name.constData(), O_RDONLY | O_CLOEXEC);
@@ -397,7 +394,7 @@ void genotypeTextPass(char* buffer, bool gzip) {
       while (reader.next(&data, &n)) {
         if (!parser.feed(data, n)) refuse(name, parser);
       }
-      if (reader.error() != 0) readError(name);
+      if (reader.error() != 0) failReadingGenotypes();
     }
     close(fd);
   }

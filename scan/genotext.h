@@ -43,7 +43,7 @@ class GenotypeTextParser {
   bool finish();
 
   const std::string& error() const { return error_; }
-  int64_t line() const { return line_; }  // 1-based number of the line being read
+  int64_t line() const { return lineNumber_; }  // 1-based number of the line being read
 
  private:
   bool parse(const char* p, const char* end);
@@ -52,17 +52,17 @@ class GenotypeTextParser {
   bool endLine(const char* text, size_t n);
   bool fail(const char* format, ...);
 
-  std::string* fields_[5];
-  float* values_;
-  int nvalues_;
-  MarkerFn marker_;
-  void* context_;
+  std::string* markerTexts_[5];  // chromosome, identifier, position, allele A, allele B
+  float* values_;                // the line's genotype values, in file order
+  int valueCount_;               // values each line must hold
+  MarkerFn onMarker_;
+  void* markerContext_;
 
-  int64_t m_ = 0;         // field index within the line
-  std::string pending_;   // the current value's bytes from earlier pieces
-  char firstOfLast_ = 0;  // first character of the most recent non-empty value text
-  int bom_ = 0;           // bytes of a byte-order mark matched at the start; -1 once decided
-  int64_t line_ = 1;
+  int64_t field_ = 0;            // index of the current field within its line
+  std::string partialValue_;     // the current value's bytes from earlier pieces
+  char lastValueStart_ = 0;      // first character of the most recent non-empty value text
+  int markMatched_ = 0;          // bytes of a byte-order mark matched at the start; -1 once decided
+  int64_t lineNumber_ = 1;       // 1-based number of the line being read
   std::string error_;
 };
 
@@ -71,3 +71,7 @@ class GenotypeTextParser {
 // thread while the other is parsed), filling the current-marker record and gdata and running
 // markerStatistics() per marker. Ends the process with status 1 on any read or format error.
 void genotypeTextPass(char* buffer, bool gzip);
+
+// Ends the run with "Error reading genotype file <Genoname>" on standard output: a read error
+// after the file opened, in the first-line check or the marker pass.
+[[noreturn]] void failReadingGenotypes();

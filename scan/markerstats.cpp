@@ -33,6 +33,3 @@ void markerStatistics() {
     dataAnalysis();
   }
 }
-
-// NaN when undefined, so that a computed score of -1 or below stays a score.
-float getInfo() { return infoScoreValue(infoScore(countAA, countAB, countBB, phenolength)); }

@@ -1,7 +1,7 @@
 #include <QString>
 #include <cstdio>
-#include <cstdlib>
 
+#include "app/fail.h"
 #include "app/globals.h"
 #include "app/options.h"
 #include "scan/scan.h"
@@ -34,17 +34,11 @@ QString delimiterFor(const QString& word) {
 
 void switches() {
   QString value;
-  if (!option("-pfile", &value)) {
-    printf("You need to specify '-pfile'.\n\n");
-    exit(1);
-  }
+  if (!option("-pfile", &value)) fail("You need to specify '-pfile'.\n\n");
   Phenoname = value;
   Outname = option("-out", &value) ? value : Phenoname + QStringLiteral(".out");
   Statsname = Outname + QStringLiteral(".stats");
-  if (!option("-gfile", &value)) {
-    printf("You need to specify '-gfile'.\n\n");
-    exit(1);
-  }
+  if (!option("-gfile", &value)) fail("You need to specify '-gfile'.\n\n");
   Genoname = value;
 
   Delim = delimiterFor(option("-delim", &value) ? value : QStringLiteral("space"));
@@ -84,10 +78,7 @@ void switches() {
     const int megabytes = value.toInt(&ok, 10);
     if (ok) {
       // The reader needs room for at least one byte per read; refuse sizes it cannot use.
-      if (megabytes < 1) {
-        printf("The read buffer size '-buffer' must be at least 1 (MB), not %d\n", megabytes);
-        exit(1);
-      }
+      if (megabytes < 1) failf("The read buffer size '-buffer' must be at least 1 (MB), not %d\n", megabytes);
       buffersize = static_cast<int64_t>(megabytes) * 1000000;
     }
   }

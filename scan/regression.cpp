@@ -13,11 +13,6 @@
 #include "scan/results.h"
 #include "scan/scan.h"
 
-float getInfo2(int last) {
-  if (last < 0) return std::numeric_limits<float>::quiet_NaN();
-  return infoScoreValue(infoScore(countAA2, countAB2, countBB2, last + 1));
-}
-
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -117,6 +112,7 @@ void phenotypesChanged() { lanes.ready = false; }
 
 void dataAnalysis() {
   if (chrom == "---") chrom = "NA";
+  const MarkerView marker = currentMarker();
   SummaryTrackers trackers(statistic);
   const bool pack = info2 != 0;
   if (!lanes.ready) prepareLanes();
@@ -196,7 +192,7 @@ void dataAnalysis() {
 
       row.withSlope = row.mac > 0 && fit.b != 0;
       row.slope = fit.b;
-      writeRegressionRow(sF, row, statistic, info != 0, pack);
+      writeRegressionRow(sF, marker, row, statistic, info != 0, pack);
       if (summary) trackers.add(j, absSlope, stat, statDefined, statistic == 0 ? -1 : seForLimits);
     }
   }
@@ -211,7 +207,7 @@ void dataAnalysis() {
     r.bestStatTrait = phenoNames[trackers.bestStatTrait];
     r.slopeAtBestStat = trackers.slopeAtBestStat;
     r.bestStat = trackers.bestStat;
-    writeSummaryRow(sF2, r);
+    writeSummaryRow(sF2, marker, r);
   }
 
   if (progstep != 0) {

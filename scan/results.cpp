@@ -7,60 +7,20 @@
 #include "app/globals.h"
 #include "scan/numtext.h"
 #include "scan/scan.h"
-#include "ttables/registry.h"
 
-const char kStatsOnlyHeader[] =
-    "Marker\tChromosome\tPosition\tAlleleA\tAlleleB\tAA_all\tAB_all\tBB_all\tGEN_all_err\t"
-    "MAC_all\tMAF_all\tInfo_all\n";
-
-namespace {
-
-const char* statisticName(int statistic) {
-  switch (statistic) {
-    case 0: return "R2";
-    case 1: return "T";
-    default: return "P";
-  }
-}
-
-}  // namespace
-
-std::string mainHeader(int statistic, bool info, bool info2) {
-  std::string h =
-      "Marker\tChromosome\tPosition\tAlleleA\tAlleleB\tPheno\tPhenoCount\tAA_all\tAB_all\t"
-      "BB_all\tGEN_all_err\tMAC_all\tAA_pheno\tAB_pheno\tBB_pheno\tGEN_pheno_err\tMAC_pheno\t"
-      "Slope";
-  switch (statistic) {
-    case 0: h += "\tR2"; break;
-    case 1: h += "\tSEslope\tR2\tT"; break;
-    default: h += "\tSEslope\tR2\tT\tP"; break;
-  }
-  if (info) h += "\tInfo_all";
-  if (info2) h += "\tInfo_pheno";
-  h += "\n";
-  return h;
-}
-
-std::string summaryHeader(int statistic) {
-  std::string h =
-      "Chromosome\tPosition\tAlleleA\tAlleleB\tMarker\tMarker#\tHits\tBestAbsSlope\tslope\t";
-  h += statisticName(statistic);
-  h += "\tBestStat\tslope\t";
-  h += statisticName(statistic);
-  h += "\n";
-  return h;
-}
-
-void initializeAnalysis() {
-  // The phenotypes are in memory by now; the per-trait passes take their own copy from them.
-  phenotypesChanged();
-  buildReferenceTables();
-  if (statsonly) {
-    fputs(kStatsOnlyHeader, sF);
-    return;
-  }
-  fputs(mainHeader(statistic, info, info2).c_str(), sF);
-  if (summary) fputs(summaryHeader(statistic).c_str(), sF2);
+MarkerView currentMarker() {
+  MarkerView m;
+  m.id = rsnumber.c_str();
+  m.chromosome = chrom.c_str();
+  m.position = rsposition.c_str();
+  m.alleleA = alleleA.c_str();
+  m.alleleB = alleleB.c_str();
+  m.aa = AA;
+  m.ab = AB;
+  m.bb = BB;
+  m.errors = XX;
+  m.mac = MAC;
+  return m;
 }
 
 float minorAlleleFrequency(float mac, float sumAA, float sumAB, float sumBB) {
@@ -110,194 +70,232 @@ class RowText {
 
 RowText row;
 
-// Marker texts are written up to a zero byte, as "%s" wrote them.
-size_t markerTextSize() {
-  return std::strlen(rsnumber.c_str()) + std::strlen(chrom.c_str()) +
-         std::strlen(rsposition.c_str()) + std::strlen(alleleA.c_str()) +
-         std::strlen(alleleB.c_str());
+// What the columns of each layout read.
+struct MainArgs {
+  const MarkerView& m;
+  const RegressionRow& r;
+};
+struct StatsOnlyArgs {
+  const MarkerView& m;
+  float info;
+};
+struct SummaryArgs {
+  const MarkerView& m;
+  const SummaryRow& r;
+};
+
+// The runs a column appears in: the statistics it belongs to, and the info choices it needs.
+constexpr unsigned kR2 = 1, kT = 2, kP = 4, kAnyStatistic = 7, kInfo = 8, kInfo2 = 16;
+
+// One column of a layout: its header word (null: the statistic's name), when it appears, the
+// text it holds in a main-output row without a slope (null: its value as usual), and how its
+// value is written.
+template <class Args>
+struct Column {
+  const char* name;
+  unsigned when;
+  const char* noSlope;
+  void (*put)(RowText&, const Args&);
+};
+
+void fixedOrNA(RowText& o, double v, bool defined) {
+  if (defined)
+    o.fixed(v);
+  else
+    o.text("NA");
 }
 
-}  // namespace
-
-void writeStatsOnlyRow(FILE* f, float infoScore) {
-  row.start(markerTextSize() + 32, 8);
-  row.text(rsnumber.c_str());
-  row.put('\t');
-  row.text(chrom.c_str());
-  row.put('\t');
-  row.text(rsposition.c_str());
-  row.put('\t');
-  row.text(alleleA.c_str());
-  row.put('\t');
-  row.text(alleleB.c_str());
-  row.put('\t');
-  row.fixed(static_cast<double>(AA));
-  row.put('\t');
-  row.fixed(static_cast<double>(AB));
-  row.put('\t');
-  row.fixed(static_cast<double>(BB));
-  row.put('\t');
-  row.integer(XX);
-  row.put('\t');
-  row.fixed(static_cast<double>(MAC));
-  row.put('\t');
-  // No usable genotype leaves 0/0: no frequency.
-  const float maf = minorAlleleFrequency(MAC, AA, AB, BB);
-  if (std::isnan(maf)) {
-    row.text("NA\t");
-  } else {
-    row.fixed(static_cast<double>(maf));
-    row.put('\t');
-  }
-  if (std::isnan(infoScore)) {
-    row.text("1\n");
-  } else {
-    row.fixed(static_cast<double>(infoScore));
-    row.put('\n');
-  }
-  row.write(f);
+void scientificOrNA(RowText& o, double v, int digits, bool defined) {
+  if (defined)
+    o.scientific(v, digits);
+  else
+    o.text("NA");
 }
 
-void statsOnly() { writeStatsOnlyRow(sF, INFOSCORE); }
+double widen(float v) { return static_cast<double>(v); }
 
-namespace {
+// The main output of a regression run. Undefined values are NaN: se and the info scores;
+// t and p count as undefined when not above 0.
+const Column<MainArgs> kMainLayout[] = {
+    {"Marker", kAnyStatistic, nullptr, [](RowText& o, const MainArgs& a) { o.text(a.m.id); }},
+    {"Chromosome", kAnyStatistic, nullptr, [](RowText& o, const MainArgs& a) { o.text(a.m.chromosome); }},
+    {"Position", kAnyStatistic, nullptr, [](RowText& o, const MainArgs& a) { o.text(a.m.position); }},
+    {"AlleleA", kAnyStatistic, nullptr, [](RowText& o, const MainArgs& a) { o.text(a.m.alleleA); }},
+    {"AlleleB", kAnyStatistic, nullptr, [](RowText& o, const MainArgs& a) { o.text(a.m.alleleB); }},
+    {"Pheno", kAnyStatistic, nullptr, [](RowText& o, const MainArgs& a) { o.text(a.r.trait); }},
+    {"PhenoCount", kAnyStatistic, nullptr, [](RowText& o, const MainArgs& a) { o.integer(a.r.n); }},
+    {"AA_all", kAnyStatistic, nullptr, [](RowText& o, const MainArgs& a) { o.fixed(widen(a.m.aa)); }},
+    {"AB_all", kAnyStatistic, nullptr, [](RowText& o, const MainArgs& a) { o.fixed(widen(a.m.ab)); }},
+    {"BB_all", kAnyStatistic, nullptr, [](RowText& o, const MainArgs& a) { o.fixed(widen(a.m.bb)); }},
+    {"GEN_all_err", kAnyStatistic, nullptr, [](RowText& o, const MainArgs& a) { o.integer(a.m.errors); }},
+    {"MAC_all", kAnyStatistic, nullptr, [](RowText& o, const MainArgs& a) { o.fixed(widen(a.m.mac)); }},
+    {"AA_pheno", kAnyStatistic, nullptr, [](RowText& o, const MainArgs& a) { o.fixed(widen(a.r.aa)); }},
+    {"AB_pheno", kAnyStatistic, nullptr, [](RowText& o, const MainArgs& a) { o.fixed(widen(a.r.ab)); }},
+    {"BB_pheno", kAnyStatistic, nullptr, [](RowText& o, const MainArgs& a) { o.fixed(widen(a.r.bb)); }},
+    {"GEN_pheno_err", kAnyStatistic, nullptr, [](RowText& o, const MainArgs& a) { o.integer(a.r.errors); }},
+    {"MAC_pheno", kAnyStatistic, nullptr, [](RowText& o, const MainArgs& a) { o.fixed(widen(a.r.mac)); }},
+    {"Slope", kAnyStatistic, "NA", [](RowText& o, const MainArgs& a) { o.fixed(a.r.slope); }},
+    {"SEslope", kT | kP, "NA",
+     [](RowText& o, const MainArgs& a) { fixedOrNA(o, a.r.se, !std::isnan(a.r.se)); }},
+    {"R2", kAnyStatistic, "NA",
+     [](RowText& o, const MainArgs& a) { scientificOrNA(o, a.r.r2, 3, a.r.r2 > 0); }},
+    {"T", kT | kP, "NA", [](RowText& o, const MainArgs& a) { fixedOrNA(o, a.r.t, a.r.t > 0); }},
+    {"P", kP, "NA", [](RowText& o, const MainArgs& a) { scientificOrNA(o, a.r.p, 2, a.r.p > 0); }},
+    {"Info_all", kAnyStatistic | kInfo, "1",
+     [](RowText& o, const MainArgs& a) { fixedOrNA(o, widen(a.r.infoAll), !std::isnan(a.r.infoAll)); }},
+    {"Info_pheno", kAnyStatistic | kInfo2, "1",
+     [](RowText& o, const MainArgs& a) { fixedOrNA(o, widen(a.r.infoPheno), !std::isnan(a.r.infoPheno)); }},
+};
 
-void putInfo(float score) {
-  if (std::isnan(score)) {
-    row.text("\tNA");
-  } else {
-    row.put('\t');
-    row.fixed(static_cast<double>(score));
+// A stats-only run's rows. No usable genotype leaves 0/0: no frequency; an undefined info
+// score reads "1".
+const Column<StatsOnlyArgs> kStatsOnlyLayout[] = {
+    {"Marker", kAnyStatistic, nullptr, [](RowText& o, const StatsOnlyArgs& a) { o.text(a.m.id); }},
+    {"Chromosome", kAnyStatistic, nullptr, [](RowText& o, const StatsOnlyArgs& a) { o.text(a.m.chromosome); }},
+    {"Position", kAnyStatistic, nullptr, [](RowText& o, const StatsOnlyArgs& a) { o.text(a.m.position); }},
+    {"AlleleA", kAnyStatistic, nullptr, [](RowText& o, const StatsOnlyArgs& a) { o.text(a.m.alleleA); }},
+    {"AlleleB", kAnyStatistic, nullptr, [](RowText& o, const StatsOnlyArgs& a) { o.text(a.m.alleleB); }},
+    {"AA_all", kAnyStatistic, nullptr, [](RowText& o, const StatsOnlyArgs& a) { o.fixed(widen(a.m.aa)); }},
+    {"AB_all", kAnyStatistic, nullptr, [](RowText& o, const StatsOnlyArgs& a) { o.fixed(widen(a.m.ab)); }},
+    {"BB_all", kAnyStatistic, nullptr, [](RowText& o, const StatsOnlyArgs& a) { o.fixed(widen(a.m.bb)); }},
+    {"GEN_all_err", kAnyStatistic, nullptr, [](RowText& o, const StatsOnlyArgs& a) { o.integer(a.m.errors); }},
+    {"MAC_all", kAnyStatistic, nullptr, [](RowText& o, const StatsOnlyArgs& a) { o.fixed(widen(a.m.mac)); }},
+    {"MAF_all", kAnyStatistic, nullptr,
+     [](RowText& o, const StatsOnlyArgs& a) {
+       const float maf = minorAlleleFrequency(a.m.mac, a.m.aa, a.m.ab, a.m.bb);
+       fixedOrNA(o, widen(maf), !std::isnan(maf));
+     }},
+    {"Info_all", kAnyStatistic, nullptr,
+     [](RowText& o, const StatsOnlyArgs& a) {
+       if (std::isnan(a.info))
+         o.text("1");
+       else
+         o.fixed(widen(a.info));
+     }},
+};
+
+// The summary file: the trait of the best absolute slope with that slope and its statistic,
+// then the trait of the best statistic with its absolute slope and the statistic. A slope
+// that is not above 0 leaves both of its numbers "NA"; so does an undefined (NaN) statistic.
+const Column<SummaryArgs> kSummaryLayout[] = {
+    {"Chromosome", kAnyStatistic, nullptr, [](RowText& o, const SummaryArgs& a) { o.text(a.m.chromosome); }},
+    {"Position", kAnyStatistic, nullptr, [](RowText& o, const SummaryArgs& a) { o.text(a.m.position); }},
+    {"AlleleA", kAnyStatistic, nullptr, [](RowText& o, const SummaryArgs& a) { o.text(a.m.alleleA); }},
+    {"AlleleB", kAnyStatistic, nullptr, [](RowText& o, const SummaryArgs& a) { o.text(a.m.alleleB); }},
+    {"Marker", kAnyStatistic, nullptr, [](RowText& o, const SummaryArgs& a) { o.text(a.m.id); }},
+    {"Marker#", kAnyStatistic, nullptr, [](RowText& o, const SummaryArgs& a) { o.integer(a.r.marker); }},
+    {"Hits", kAnyStatistic, nullptr, [](RowText& o, const SummaryArgs& a) { o.integer(a.r.hits); }},
+    {"BestAbsSlope", kAnyStatistic, nullptr, [](RowText& o, const SummaryArgs& a) { o.text(a.r.bestSlopeTrait); }},
+    {"slope", kAnyStatistic, nullptr,
+     [](RowText& o, const SummaryArgs& a) { fixedOrNA(o, a.r.bestSlope, a.r.bestSlope > 0); }},
+    {nullptr, kAnyStatistic, nullptr,
+     [](RowText& o, const SummaryArgs& a) {
+       scientificOrNA(o, a.r.statAtBestSlope, 2, a.r.bestSlope > 0 && !std::isnan(a.r.statAtBestSlope));
+     }},
+    {"BestStat", kAnyStatistic, nullptr, [](RowText& o, const SummaryArgs& a) { o.text(a.r.bestStatTrait); }},
+    {"slope", kAnyStatistic, nullptr,
+     [](RowText& o, const SummaryArgs& a) { fixedOrNA(o, a.r.slopeAtBestStat, a.r.slopeAtBestStat > 0); }},
+    {nullptr, kAnyStatistic, nullptr,
+     [](RowText& o, const SummaryArgs& a) { scientificOrNA(o, a.r.bestStat, 2, a.r.slopeAtBestStat > 0); }},
+};
+
+const char* statisticName(int statistic) {
+  switch (statistic) {
+    case 0: return "R2";
+    case 1: return "T";
+    default: return "P";
   }
 }
 
-}  // namespace
+unsigned runBits(int statistic, bool info, bool info2) {
+  return (statistic == 0 ? kR2 : statistic == 1 ? kT : kP) | (info ? kInfo : 0) | (info2 ? kInfo2 : 0);
+}
 
-void writeRegressionRow(FILE* f, const RegressionRow& r, int statistic, bool info, bool info2) {
-  row.start(markerTextSize() + std::strlen(r.trait) + 64, 20);
-  row.text(rsnumber.c_str());
-  row.put('\t');
-  row.text(chrom.c_str());
-  row.put('\t');
-  row.text(rsposition.c_str());
-  row.put('\t');
-  row.text(alleleA.c_str());
-  row.put('\t');
-  row.text(alleleB.c_str());
-  row.put('\t');
-  row.text(r.trait);
-  row.put('\t');
-  row.integer(r.n);
-  row.put('\t');
-  row.fixed(static_cast<double>(AA));
-  row.put('\t');
-  row.fixed(static_cast<double>(AB));
-  row.put('\t');
-  row.fixed(static_cast<double>(BB));
-  row.put('\t');
-  row.integer(XX);
-  row.put('\t');
-  row.fixed(static_cast<double>(MAC));
-  row.put('\t');
-  row.fixed(static_cast<double>(r.aa));
-  row.put('\t');
-  row.fixed(static_cast<double>(r.ab));
-  row.put('\t');
-  row.fixed(static_cast<double>(r.bb));
-  row.put('\t');
-  row.integer(r.errors);
-  row.put('\t');
-  row.fixed(static_cast<double>(r.mac));
-  row.put('\t');
-  if (!r.withSlope) {
-    // Slope, R2 and the statistic's columns are NA; the info columns read "1".
-    static const char* const tails[3][4] = {
-        {"NA\tNA\n", "NA\tNA\t1\n", "NA\tNA\t1\n", "NA\tNA\t1\t1\n"},
-        {"NA\tNA\tNA\tNA\n", "NA\tNA\tNA\tNA\t1\n", "NA\tNA\tNA\tNA\t1\n",
-         "NA\tNA\tNA\tNA\t1\t1\n"},
-        {"NA\tNA\tNA\tNA\tNA\n", "NA\tNA\tNA\tNA\tNA\t1\n", "NA\tNA\tNA\tNA\tNA\t1\n",
-         "NA\tNA\tNA\tNA\tNA\t1\t1\n"}};
-    const int s = statistic == 0 ? 0 : statistic == 1 ? 1 : 2;
-    row.text(tails[s][(info ? 1 : 0) + (info2 ? 2 : 0)]);
-    row.write(f);
-    return;
+// The columns of a layout that appear in a run.
+template <class Args, size_t N>
+std::vector<const Column<Args>*> columnsOf(const Column<Args> (&layout)[N], unsigned run) {
+  std::vector<const Column<Args>*> columns;
+  for (const Column<Args>& c : layout) {
+    const unsigned needs = c.when & (kInfo | kInfo2);
+    if ((c.when & run & kAnyStatistic) != 0 && (needs & run) == needs) columns.push_back(&c);
   }
-  row.fixed(r.slope);
-  if (statistic != 0) {
-    if (std::isnan(r.se)) {
-      row.text("\tNA");
-    } else {
-      row.put('\t');
-      row.fixed(r.se);
-    }
+  return columns;
+}
+
+template <class Args>
+std::string headerOf(const std::vector<const Column<Args>*>& columns, int statistic) {
+  std::string h;
+  for (const Column<Args>* c : columns) {
+    if (!h.empty()) h += '\t';
+    h += c->name ? c->name : statisticName(statistic);
   }
-  if (r.r2 > 0) {
-    row.put('\t');
-    row.scientific(r.r2, 3);
-  } else {
-    row.text("\tNA");
+  return h + "\n";
+}
+
+// The main output's columns for a run, found once per choice of statistic and info columns.
+const std::vector<const Column<MainArgs>*>& mainColumns(int statistic, bool info, bool info2) {
+  static std::vector<const Column<MainArgs>*> found[3][4];
+  static bool ready[3][4] = {};
+  const int s = statistic == 0 ? 0 : statistic == 1 ? 1 : 2;
+  const int i = (info ? 1 : 0) + (info2 ? 2 : 0);
+  if (!ready[s][i]) {
+    found[s][i] = columnsOf(kMainLayout, runBits(statistic, info, info2));
+    ready[s][i] = true;
   }
-  if (statistic != 0) {
-    if (r.t > 0) {
-      row.put('\t');
-      row.fixed(r.t);
-    } else {
-      row.text("\tNA");
-    }
+  return found[s][i];
+}
+
+size_t markerTextSize(const MarkerView& m) {
+  return std::strlen(m.id) + std::strlen(m.chromosome) + std::strlen(m.position) +
+         std::strlen(m.alleleA) + std::strlen(m.alleleB);
+}
+
+// One row: the columns' values (or, without a slope, their noSlope texts) between tabs.
+// Hot: once per written row; the column list is fixed for the run.
+template <class Args>
+void writeRow(FILE* f, const std::vector<const Column<Args>*>& columns, const Args& a, bool noSlope,
+              size_t textBytes) {
+  row.start(textBytes + 64, columns.size());
+  bool first = true;
+  for (const Column<Args>* c : columns) {
+    if (!first) row.put('\t');
+    first = false;
+    if (noSlope && c->noSlope)
+      row.text(c->noSlope);
+    else
+      c->put(row, a);
   }
-  if (statistic != 0 && statistic != 1) {
-    if (r.p > 0) {
-      row.put('\t');
-      row.scientific(r.p, 2);
-    } else {
-      row.text("\tNA");
-    }
-  }
-  if (info) putInfo(r.infoAll);
-  if (info2) putInfo(r.infoPheno);
   row.put('\n');
   row.write(f);
 }
 
-void writeSummaryRow(FILE* f, const SummaryRow& r) {
-  row.start(markerTextSize() + std::strlen(r.bestSlopeTrait) + std::strlen(r.bestStatTrait) + 64,
-            8);
-  row.text(chrom.c_str());
-  row.put('\t');
-  row.text(rsposition.c_str());
-  row.put('\t');
-  row.text(alleleA.c_str());
-  row.put('\t');
-  row.text(alleleB.c_str());
-  row.put('\t');
-  row.text(rsnumber.c_str());
-  row.put('\t');
-  row.integer(r.marker);
-  row.put('\t');
-  row.integer(r.hits);
-  row.put('\t');
-  row.text(r.bestSlopeTrait);
-  row.put('\t');
-  if (!(r.bestSlope > 0)) {
-    row.text("NA\tNA\t");
-  } else if (std::isnan(r.statAtBestSlope)) {
-    row.fixed(r.bestSlope);
-    row.text("\tNA\t");
-  } else {
-    row.fixed(r.bestSlope);
-    row.put('\t');
-    row.scientific(r.statAtBestSlope, 2);
-    row.put('\t');
-  }
-  row.text(r.bestStatTrait);
-  row.put('\t');
-  if (!(r.slopeAtBestStat > 0)) {
-    row.text("NA\tNA\n");
-  } else {
-    row.fixed(r.slopeAtBestStat);
-    row.put('\t');
-    row.scientific(r.bestStat, 2);
-    row.put('\n');
-  }
-  row.write(f);
+}  // namespace
+
+std::string mainHeader(int statistic, bool info, bool info2) {
+  return headerOf(mainColumns(statistic, info, info2), statistic);
+}
+
+std::string statsOnlyHeader() { return headerOf(columnsOf(kStatsOnlyLayout, kAnyStatistic), 0); }
+
+std::string summaryHeader(int statistic) {
+  return headerOf(columnsOf(kSummaryLayout, kAnyStatistic), statistic);
+}
+
+void writeStatsOnlyRow(FILE* f, const MarkerView& m, float infoScore) {
+  static const std::vector<const Column<StatsOnlyArgs>*> columns = columnsOf(kStatsOnlyLayout, kAnyStatistic);
+  writeRow(f, columns, StatsOnlyArgs{m, infoScore}, false, markerTextSize(m));
+}
+
+void statsOnly() { writeStatsOnlyRow(sF, currentMarker(), INFOSCORE); }
+
+void writeRegressionRow(FILE* f, const MarkerView& m, const RegressionRow& r, int statistic, bool info,
+                        bool info2) {
+  writeRow(f, mainColumns(statistic, info, info2), MainArgs{m, r}, !r.withSlope,
+           markerTextSize(m) + std::strlen(r.trait));
+}
+
+void writeSummaryRow(FILE* f, const MarkerView& m, const SummaryRow& r) {
+  static const std::vector<const Column<SummaryArgs>*> columns = columnsOf(kSummaryLayout, kAnyStatistic);
+  writeRow(f, columns, SummaryArgs{m, r}, false,
+           markerTextSize(m) + std::strlen(r.bestSlopeTrait) + std::strlen(r.bestStatTrait));
 }

@@ -1,24 +1,38 @@
-// Layouts of the scan's result files: header lines and row writers. The row writers take the
-// marker's fields from the current-marker record of app/globals.h.
+// The scan's result files. Each layout (main output, stats-only output, summary file) is
+// described once, as a list of columns; its header line and rows come from that list. The
+// row writers write what they are given: a view of the marker and the row's own values.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
-extern const char kStatsOnlyHeader[];
+// The marker's fields as the rows write them. Texts are written up to their first zero byte.
+struct MarkerView {
+  const char* id = "";
+  const char* chromosome = "";
+  const char* position = "";
+  const char* alleleA = "";
+  const char* alleleB = "";
+  float aa = 0, ab = 0, bb = 0;  // genotype sums over the usable genotypes
+  int errors = 0;                // unusable genotypes
+  float mac = 0;                 // minor allele count
+};
 
-// Main-output header of a regression run; statistic 0 = R2, 1 = T, 2 = P.
+// The view of the current-marker record of app/globals.h.
+MarkerView currentMarker();
+
+// Header lines; statistic 0 = R2, 1 = T, 2 = P.
 std::string mainHeader(int statistic, bool info, bool info2);
-// Summary-file header.
+std::string statsOnlyHeader();
 std::string summaryHeader(int statistic);
 
 // Minor allele frequency of a stats-only row, in float: MAC / (2 ((AA + AB) + BB)).
 float minorAlleleFrequency(float mac, float sumAA, float sumAB, float sumBB);
 
 // One genotype-statistics row of a stats-only run. An undefined (NaN) info score is "1".
-void writeStatsOnlyRow(FILE* f, float infoScore);
+void writeStatsOnlyRow(FILE* f, const MarkerView& marker, float infoScore);
 
-// One regression row for the current marker. Undefined values are NaN: se and infoAll /
+// One regression row of the marker. Undefined values are NaN: se and infoAll /
 // infoPheno when undefined; t and p count as undefined when not above 0.
 struct RegressionRow {
   const char* trait = "";
@@ -30,10 +44,12 @@ struct RegressionRow {
   double slope = 0, se = 0, r2 = 0, t = 0, p = 0;
   float infoAll = 0, infoPheno = 0;
 };
-void writeRegressionRow(FILE* f, const RegressionRow& row, int statistic, bool info,
-                        bool info2);
+// Without a slope (withSlope false), the slope, SE, R2, T and P columns read "NA" and the
+// info columns "1".
+void writeRegressionRow(FILE* f, const MarkerView& marker, const RegressionRow& row, int statistic,
+                        bool info, bool info2);
 
-// The summary row of the current marker: Marker# and hit count, then the trait of the best
+// The summary row of the marker: Marker# and hit count, then the trait of the best
 // absolute slope with that slope and its statistic, then the trait of the best statistic with
 // its absolute slope and the statistic. A statistic that is undefined (NaN) is "NA".
 struct SummaryRow {
@@ -44,4 +60,4 @@ struct SummaryRow {
   const char* bestStatTrait = "";
   double slopeAtBestStat = 0, bestStat = 0;
 };
-void writeSummaryRow(FILE* f, const SummaryRow& row);
+void writeSummaryRow(FILE* f, const MarkerView& marker, const SummaryRow& row);

@@ -1,4 +1,24 @@
 // The association scan's steps. Each works on the program-wide state of app/globals.h.
+//
+// The road of a scan, file by file:
+//   options.cpp      switches(): the options, the settings block, then getData()
+//   getdata.cpp      getData(): the inputs in order (genotype values per marker, phenotype
+//                    count, individuals check, arrays, phenotype values), the result files,
+//                    initializeAnalysis(), one marker pass, the end of the scan
+//     lines.cpp        line reader and field counter of the first-line checks
+//     phenotype.cpp    the phenotype file: counting and values
+//   initialize.cpp   initializeAnalysis(): reference tables, header lines
+//   the marker pass, one of:
+//     genotext.cpp     plain or gzip genotype text (readahead.cpp reads ahead)
+//     bgenpass.cpp     BGEN, through genfile/
+//   markerstats.cpp  markerStatistics(): the marker's genotype sums, then statsOnly() or
+//                    dataAnalysis()
+//   infoscores.cpp   getInfo(), getInfo2(): the info scores (genostats.cpp: the arithmetic)
+//   regression.cpp   dataAnalysis(): per trait the fit (ols.cpp), limits, P (pvalue.cpp),
+//                    rows and the summary
+//   results.cpp      the result files' layouts: header lines and row writers (numtext.cpp:
+//                    numbers written as printf writes them)
+// Every failure ends the run through app/fail.h.
 #pragma once
 
 void switches();            // options and settings, then getData()

@@ -1,27 +1,39 @@
 #include <QFile>
-#include <cstdio>
-#include <cstdlib>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "utilities/common.h"
 #include "utilities/utilities.h"
 
 namespace {
 
-// Writes one line with every occurrence of from replaced by to, and one line feed.
-void writeLine(FILE* out, std::string_view line, std::string_view from, std::string_view to) {
-  size_t start = 0;
-  for (size_t at; (at = line.find(from, start)) != std::string_view::npos; start = at + from.size()) {
-    fwrite(line.data() + start, 1, at - start, out);
-    fwrite(to.data(), 1, to.size(), out);
+// Writes text (whole lines, or the last line without its line feed) with every occurrence of
+// from replaced by to. A delimiter never spans two lines, so whole blocks of lines are
+// replaced at once.
+void writeReplaced(TableOutput& out, char* text, size_t size, std::string_view from, std::string_view to) {
+  if (from.find('\n') != std::string_view::npos) {
+    out.put(std::string_view(text, size));  // never inside a line
+  } else if (from.size() == 1 && to.size() == 1) {
+    // One byte for another, in place: a loop the compiler vectorises.
+    const char f = from[0], t = to[0];
+    for (size_t i = 0; i < size; ++i) {
+      const char c = text[i];
+      text[i] = c == f ? t : c;  // a select, not a branch, so the loop vectorises
+    }
+    out.put(std::string_view(text, size));
+  } else {
+    const std::string_view all(text, size);
+    size_t start = 0;
+    for (size_t at; (at = findDelimiter(all, from, start)) != std::string_view::npos; start = at + from.size()) {
+      out.put(all.substr(start, at - start));
+      out.put(to);
+    }
+    out.put(all.substr(start));
   }
-  fwrite(line.data() + start, 1, line.size() - start, out);
-  fputc('\n', out);
-}
-
-std::string_view view(const QByteArray& bytes) {
-  return std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 }  // namespace
@@ -37,24 +49,44 @@ void changeDelim() {
   if (from == to) fail();
 
   say("running changeDelim()\n");
-  refuseOverwrite(QFile::decodeName(out), QFile::decodeName(*file));
-  FILE* input = fdopen(openInput(QFile::decodeName(*file), "input"), "r");
-  if (!input) fail();
-  FILE* output = fdopen(openOutput(QFile::decodeName(out), "output"), "w");
-  if (!output) fail();
+  const QString inName = QFile::decodeName(*file);
+  refuseOverwrite(QFile::decodeName(out), inName);
+  const int input = openInput(inName, "input");
+  TableOutput output(QFile::decodeName(out), {inName});
 
-  char* line = nullptr;
-  size_t capacity = 0;
+  std::vector<char> buffer(size_t(4) << 20);
+  size_t kept = 0;  // bytes of a line not yet complete, at the front of the buffer
   bool first = true;
-  for (ssize_t length; (length = getline(&line, &capacity, input)) >= 0; first = false) {
-    std::string_view text(line, static_cast<size_t>(length));
-    // A UTF-8 byte-order mark marks the encoding; it is not part of the first field.
-    if (first && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-    writeLine(output, text, view(from), view(to));
+  for (;;) {
+    if (kept == buffer.size()) buffer.resize(buffer.size() * 2);
+    const ssize_t n = ::read(input, buffer.data() + kept, buffer.size() - kept);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail("Error reading file '" + inName + "'\n");
+    if (n == 0) break;
+    const size_t end = kept + static_cast<size_t>(n);
+    size_t start = 0;
+    if (first) {
+      if (end < 3) {
+        kept = end;  // too short yet to tell a byte-order mark
+        continue;
+      }
+      first = false;
+      // A UTF-8 byte-order mark tells the encoding; it is not part of the first field.
+      if (std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0) start = 3;
+    }
+    const void* feed = memrchr(buffer.data() + start, '\n', end - start);
+    const size_t complete = feed ? static_cast<size_t>(static_cast<const char*>(feed) - buffer.data()) + 1 : start;
+    writeReplaced(output, buffer.data() + start, complete - start, view(from), view(to));
+    kept = end - complete;
+    std::memmove(buffer.data(), buffer.data() + complete, kept);
   }
-  free(line);
-  if (ferror(input)) fail("Error reading file '" + QFile::decodeName(*file) + "'\n");
-  fclose(input);
-  if (ferror(output) || fclose(output) != 0) fail("Error writing file '" + QFile::decodeName(out) + "'\n");
+  size_t start = 0;
+  if (first && kept >= 3 && std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0) start = 3;
+  if (kept > start) {
+    // The last line without a line feed gets one.
+    writeReplaced(output, buffer.data() + start, kept - start, view(from), view(to));
+    output.put('\n');
+  }
+  ::close(input);
+  output.close();
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "utilities/common.h"
@@ -26,23 +28,23 @@ Function functionFor(const std::optional<QByteArray>& word) {
   return {Operation::Divide, ""};
 }
 
-QString pairValue(const QString& left, const QString& right, Operation op, const QString& marker) {
-  if (left == marker || right == marker) return marker;
+// Writes the value of one pair of cells.
+void writePair(TableOutput& out, std::string_view left, std::string_view right, Operation op, std::string_view marker) {
+  if (left == marker || right == marker) return out.put(marker);
   bool okLeft = false, okRight = false;
-  const double x = readReal(left, &okLeft);
-  const double y = readReal(right, &okRight);
-  if (!okLeft || !okRight) return marker;
+  const double x = readRealBytes(left, &okLeft);
+  const double y = readRealBytes(right, &okRight);
+  if (!okLeft || !okRight) return out.put(marker);
   switch (op) {
     case Operation::Divide:
-      return y == 0.0 ? marker : formatReal(x / y);
+      return y == 0.0 ? out.put(marker) : out.putReal(x / y);
     case Operation::Subtract:
-      return formatReal(x - y);
+      return out.putReal(x - y);
     case Operation::Add:
-      return formatReal(x + y);
+      return out.putReal(x + y);
     case Operation::Multiply:
-      return formatReal(x * y);
+      return out.putReal(x * y);
   }
-  return marker;
 }
 
 // The selected column numbers in increasing order, found column by column up to the widest
@@ -73,8 +75,8 @@ void combiTable() {
   if (!file) fail(kMissingFileMessage);
   const QByteArray outName = bytesOption("-out").value_or(*file + ".out");
   const std::optional<QByteArray> delimWord = bytesOption("-delim");
-  const QString delim =
-      QString::fromLocal8Bit(delimiterFor(DelimiterTable::Literal, delimWord.value_or("space")));
+  const QByteArray delimBytes = delimiterFor(DelimiterTable::Literal, delimWord.value_or("space"));
+  const std::string_view delim = view(delimBytes);
   const std::optional<QByteArray> columns = bytesOption("-columns");
   if (!columns) fail();
   Selection selection(parseRanges(QString::fromLocal8Bit(*columns)));
@@ -82,46 +84,56 @@ void combiTable() {
   const bool header = headerWord && (*headerWord == "yes" || *headerWord == "YES");
   const Function function = functionFor(bytesOption("-function"));
   const std::optional<QByteArray> missingWord = bytesOption("-missing");
-  const QString marker = missingWord && *missingWord == "none" ? QString() : QString("NA");
+  const std::string_view marker = missingWord && *missingWord == "none" ? std::string_view() : std::string_view("NA");
 
   say("running combiTable()\n\n");
   const QString input = QString::fromLocal8Bit(*file);
-  TableReader in(input);
-  TableWriter writer(QString::fromLocal8Bit(outName), {input});
-  QTextStream& out = writer.out();
+  TableInput in(input);
+  TableOutput out(QString::fromLocal8Bit(outName), {input});
 
-  QString line;
-  if (in.readLine(line)) {
-    const QStringList first = splitFields(line, delim);
-    const int n = first.size();
-    QStringList labels;
-    if (header) {
-      labels = first;
-    } else {
-      for (int c = 1; c <= n; ++c) labels << QString::number(c);
-    }
+  std::string_view line;
+  if (in.next(line)) {
+    const std::string firstLine(line);  // the next read reuses the line's bytes
+    Fields first;
+    first.split(firstLine, delim);
+    const int n = static_cast<int>(std::min<size_t>(first.size(), INT32_MAX));
+    std::vector<std::string> numbers;
+    if (!header)
+      for (int c = 1; c <= n; ++c) numbers.push_back(std::to_string(c));
+    const auto label = [&](int c) { return header ? first[static_cast<size_t>(c - 1)] : std::string_view(numbers[static_cast<size_t>(c - 1)]); };
     // With the header on, the header line is written only when data follows.
-    const bool data = header ? in.readLine(line) : true;
+    const bool data = header ? in.next(line) : true;
     if (data) {
-      QString text = labels.join(delim);
+      for (int c = 1; c <= n; ++c) {
+        if (c > 1) out.put(delim);
+        out.put(label(c));
+      }
       const int k = selection.within(n);
       for (int i = 0; i < k; ++i)
-        for (int j = i + 1; j < k; ++j)
-          text += delim + labels.at(selection.at(i) - 1) + function.text + labels.at(selection.at(j) - 1);
-      out << text << '\n';
+        for (int j = i + 1; j < k; ++j) {
+          out.put(delim);
+          out.put(label(selection.at(i)));
+          out.put(function.text);
+          out.put(label(selection.at(j)));
+        }
+      out.put('\n');
+      Fields cells;
+      if (!header) line = firstLine;
       do {
-        if (line.isEmpty()) continue;
-        const QStringList cells = splitFields(line, delim);
-        const int m = selection.within(cells.size());
-        QString row = line;
+        if (line.empty()) continue;
+        cells.split(line, delim);
+        const int m = selection.within(static_cast<int>(std::min<size_t>(cells.size(), INT32_MAX)));
+        out.put(line);
         for (int i = 0; i < m; ++i)
-          for (int j = i + 1; j < m; ++j)
-            row += delim + pairValue(cells.at(selection.at(i) - 1), cells.at(selection.at(j) - 1),
-                                     function.op, marker);
-        out << row << '\n';
-      } while (in.readLine(line));
+          for (int j = i + 1; j < m; ++j) {
+            out.put(delim);
+            writePair(out, cells[static_cast<size_t>(selection.at(i) - 1)], cells[static_cast<size_t>(selection.at(j) - 1)],
+                      function.op, marker);
+          }
+        out.put('\n');
+      } while (in.next(line));
     }
   }
   in.close();
-  writer.close();
+  out.close();
 }

@@ -3,12 +3,13 @@
 // A mode reads as its steps do, e.g.:
 //   const QString file = fileOption();              // "-file", or the missing-file message
 //   const QString out = outputOption(file);         // "-out", or file + ".out" and the notice
-//   const QString delim = delimiterOption("-delim", DelimiterTable::Basic, "space");
+//   const QByteArray delim = delimiterOption("-delim", DelimiterTable::Basic, "space").toLocal8Bit();
 //   say("running extract()\n\n");
-//   TableWriter writer(out, {file});                // output first; refuses to overwrite input
-//   TableReader reader(file);
-//   QString line;
-//   while (reader.readLine(line)) { const QStringList fields = splitFields(line, delim); ... }
+//   TableInput reader(file);                        // every input first: nothing is emptied
+//   TableOutput writer(out, {file});                // when one is missing; never an input
+//   std::string_view line;
+//   Fields fields;
+//   while (reader.next(line)) { fields.split(line, view(delim), highestColumn); ... }
 //   reader.close();
 //   writer.close();                                 // a write error ends the run
 // Errors: fail("message\n") prints to standard output and exits with status 1.
@@ -19,4 +20,6 @@
 #include "utilities/delimiters.h"   // the six delimiter keyword tables
 #include "utilities/numbers.h"      // readInt, readReal, formatReal ("%g")
 #include "utilities/options.h"      // textOption, intOption, bytesOption, fileOption, outputOption
-#include "utilities/table.h"        // TableReader, TableWriter, splitFields, fieldAt
+#include "utilities/fields.h"       // Fields, countFields, findDelimiter: fields as views
+#include "utilities/lines.h"        // TableInput, TableOutput: table files as bytes
+#include "utilities/table.h"        // openInput, openOutput, refuseOverwrite, splitFields

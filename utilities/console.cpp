@@ -1,7 +1,6 @@
 #include "utilities/console.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 const char* const kMissingFileMessage = "You need to specify '-file'.\n\n";
 const char* const kOutputNameNotice = "output name = input name + '.out'\n";
@@ -9,15 +8,3 @@ const char* const kOutputNameNotice = "output name = input name + '.out'\n";
 void say(const char* text) { fputs(text, stdout); }
 void say(const QString& text) { say(text.toLocal8Bit()); }
 void say(const QByteArray& text) { fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout); }
-
-void fail(const char* message) {
-  say(message);
-  fflush(stdout);
-  exit(1);
-}
-
-void fail(const QString& message) {
-  say(message);
-  fflush(stdout);
-  exit(1);
-}

@@ -1,9 +1,11 @@
-// Console output and the one failure path of the table utilities. Every utility line goes to
-// standard output through these, so lines keep program order.
+// Console output of the table utilities, and the failure path they share with every mode.
+// Every utility line goes to standard output through these, so lines keep program order.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
+
+#include "app/fail.h"  // fail: the message on standard output, then status 1
 
 // Messages shared by several utilities, exactly as the user sees them.
 extern const char* const kMissingFileMessage;   // "You need to specify '-file'.\n\n"
@@ -14,8 +16,3 @@ extern const char* const kOutputNameNotice;     // "output name = input name + '
 void say(const char* text);
 void say(const QString& text);
 void say(const QByteArray& text);
-
-// Writes the message (when not empty) to standard output and ends the process with status 1
-// at once. Open files are neither completed nor removed.
-[[noreturn]] void fail(const char* message = "");
-[[noreturn]] void fail(const QString& message);

@@ -22,7 +22,8 @@ int highestRow(const QString& rows) {
 void extract() {
   const QString file = fileOption();
   const QString out = outputOption(file);
-  const QString delim = delimiterOption("-delim", DelimiterTable::Basic, "space");
+  const QByteArray delimBytes = delimiterOption("-delim", DelimiterTable::Basic, "space").toLocal8Bit();
+  const std::string_view delim = view(delimBytes);
   const std::optional<QString> columnsValue = textOption("-columns");
   if (!columnsValue) fail("Columns incorrectly specified");
   ColumnRanges columns = parseRanges(*columnsValue);
@@ -32,47 +33,50 @@ void extract() {
   const int maxRow = highestRow(*rowsValue);
 
   say("running extract()\n\n");
-  TableReader reader(file);
-  TableWriter writer(out, {file});
+  TableInput reader(file);
+  TableOutput output(out, {file});
 
-  QString line;
-  const int width = reader.readLine(line) ? splitFields(line, delim).size() : 1;
+  std::string_view line;
+  const size_t fieldsFirst = reader.next(line) ? countFields(line, delim) : 1;
+  const int width = static_cast<int>(std::min<size_t>(fieldsFirst, INT32_MAX));
   reader.rewind();
 
   clampEnds(columns, width);
   int maxColumn = 0;
   for (const ColumnRange& r : columns) maxColumn = std::max({maxColumn, r.start, r.end});
   // Ends are at most the width, so no column beyond it is ever selected.
-  std::vector<bool> wanted(static_cast<size_t>(width) + 1, false);
+  std::vector<char> wanted(static_cast<size_t>(width) + 1, 0);
   for (int p = 1; p <= width; ++p) wanted[static_cast<size_t>(p)] = selects(columns, p);
 
   int64_t emptyLines = 0, row = 0;  // tables may hold more than 2^31 lines
-  int lastFieldCount = width;
-  QTextStream& output = writer.out();
-  while (reader.readLine(line)) {
-    if (line.isEmpty()) {
+  // Whether the last row split for output had more fields than the highest column; before
+  // any row is selected, the first line's.
+  bool beyondMaxColumn = fieldsFirst > static_cast<size_t>(maxColumn);
+  Fields fields;
+  while (reader.next(line)) {
+    if (line.empty()) {
       ++emptyLines;
       continue;
     }
     ++row;
     if (row > INT32_MAX || !selects(rows, static_cast<int>(row))) continue;
-    const QStringList fields = splitFields(line, delim);
-    lastFieldCount = fields.size();
+    // Fields beyond the highest column are never written: the split stops there.
+    fields.split(line, delim, static_cast<size_t>(maxColumn));
+    beyondMaxColumn = maxColumn == 0 || fields.more();
     bool wrote = false;
-    const int last = std::min(lastFieldCount, width);
-    for (int p = 1; p <= last; ++p) {
-      if (!wanted[static_cast<size_t>(p)]) continue;
-      if (wrote) output << delim;
-      output << fields.at(p - 1);
+    for (size_t p = 1; p <= fields.size(); ++p) {
+      if (!wanted[p]) continue;
+      if (wrote) output.put(delim);
+      output.put(fields[p - 1]);
       wrote = true;
     }
-    if (wrote) output << '\n';
+    if (wrote) output.put('\n');
   }
 
   if (emptyLines != 0) say(QString("Warning: %1 of empty rows detected\n").arg(static_cast<qlonglong>(emptyLines)));
   if (row > maxRow) say("Note: The max row you selected is less than the number of rows in the input file\n");
-  if (lastFieldCount > maxColumn)
+  if (beyondMaxColumn)
     say("Note: The max column you selected is less than the number of columns in the input file\n");
   reader.close();
-  writer.close();
+  output.close();
 }

@@ -6,7 +6,7 @@
 void extractID() {
   const QString file = fileOption();
   const QString out = outputOption(file);
-  const QString delim = delimiterOption("-delim", DelimiterTable::Standard, "tab");
+  const QByteArray delim = delimiterOption("-delim", DelimiterTable::Standard, "tab").toLocal8Bit();
   int column = 0;
   if (const std::optional<QString> text = textOption("-column")) {
     bool ok = false;
@@ -16,41 +16,47 @@ void extractID() {
   const bool header = textOption("-header") == QStringLiteral("yes");
   const std::optional<QString> is = textOption("-is");
   const std::optional<QString> contains = textOption("-contains");
+  const QByteArray word = is ? is->toLocal8Bit() : contains ? contains->toLocal8Bit() : QByteArray();
   const std::optional<QString> dir = textOption("-dir");
   const bool exclude = dir == QStringLiteral("exclude") || dir == QStringLiteral("out");
 
   say("running extractID()\n\n");
 
-  TableReader reader(file);
-  TableWriter writer(out, {file});
-  QTextStream& output = writer.out();
+  TableInput reader(file);
+  TableOutput writer(out, {file});
 
-  QString line;
-  const int width = reader.readLine(line) ? splitFields(line, delim).size() : 1;
-  if (width < column) fail("Column number exceeded or wrong delimiter used\n");
+  std::string_view line;
+  const size_t width = reader.next(line) ? countFields(line, view(delim)) : 1;
+  if (width < static_cast<size_t>(column)) fail("Column number exceeded or wrong delimiter used\n");
   reader.rewind();
 
-  if (header && reader.readLine(line)) output << line << '\n';
+  if (header && reader.next(line)) {
+    writer.put(line);
+    writer.put('\n');
+  }
 
-  // A field beyond the end of a short row is no match.
-  const auto matches = [&](const QStringList& fields, int n) {
-    if (n > fields.size()) return false;
-    const QString& cell = fields.at(n - 1);
-    return is ? cell == *is : cell.contains(*contains);
+  const std::string_view ref = view(word);
+  const auto matches = [&](std::string_view cell) {
+    return is ? cell == ref : cell.find(ref) != std::string_view::npos;
   };
-  while (reader.readLine(line)) {
-    if (line.isEmpty()) continue;
-    if (!is && !contains) {
-      fail("You have to select reference string (either '-is' or '-contains')\n");
-    }
-    const QStringList fields = splitFields(line, delim);
+  // Only as many fields as the test looks at are split; a field beyond the end of a short
+  // row is no match.
+  const size_t upTo = column > 0 ? static_cast<size_t>(column) : width;
+  Fields fields;
+  while (reader.next(line)) {
+    if (line.empty()) continue;
+    if (!is && !contains) fail("You have to select reference string (either '-is' or '-contains')\n");
+    fields.split(line, view(delim), upTo);
     bool found = false;
     if (column > 0) {
-      found = matches(fields, column);
+      found = static_cast<size_t>(column) <= fields.size() && matches(fields[static_cast<size_t>(column) - 1]);
     } else {
-      for (int n = 1; n <= width && !found; ++n) found = matches(fields, n);
+      for (size_t n = 0; n < fields.size() && !found; ++n) found = matches(fields[n]);
     }
-    if (found != exclude) output << line << '\n';
+    if (found != exclude) {
+      writer.put(line);
+      writer.put('\n');
+    }
   }
   reader.close();
   writer.close();

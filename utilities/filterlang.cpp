@@ -1,6 +1,7 @@
 #include "utilities/filterlang.h"
 
 #include "utilities/numbers.h"
+#include "utilities/lines.h"
 #include "utilities/table.h"
 
 namespace {
@@ -105,20 +106,23 @@ bool compare(ComparisonCode code, double v, double t) {
 
 }  // namespace
 
-LineTest testLine(const std::vector<FilterTerm>& terms, const QStringList& fields,
-                  const QString& missing, bool ignoreMissing, bool orLogic) {
+namespace {
+
+template <typename CellAt>
+LineTest testCells(const std::vector<FilterTerm>& terms, CellAt cellAt, std::string_view missing,
+                   bool ignoreMissing, bool orLogic) {
   LineTest result;
   int64_t holding = 0;
   int64_t k = 0;
   for (const FilterTerm& term : terms) {
     ++k;
-    const QString cell = fieldAt(fields, term.column);
+    const std::string_view cell = cellAt(term.column);
     bool holds;
     if (cell == missing) {
       holds = ignoreMissing || term.comparison == kIsMissing;
     } else {
       bool ok = false;
-      double v = readReal(cell, &ok);
+      double v = readRealBytes(cell, &ok);
       if (!ok) {
         result.failedTerm = k;
         return result;
@@ -130,4 +134,24 @@ LineTest testLine(const std::vector<FilterTerm>& terms, const QStringList& field
   }
   result.passes = orLogic ? holding > 0 : holding == static_cast<int64_t>(terms.size());
   return result;
+}
+
+}  // namespace
+
+LineTest testLine(const std::vector<FilterTerm>& terms, const Fields& fields, std::string_view missing,
+                  bool ignoreMissing, bool orLogic) {
+  const auto cellAt = [&](int32_t column) { return column >= 1 ? fields.at(static_cast<size_t>(column)) : std::string_view(); };
+  return testCells(terms, cellAt, missing, ignoreMissing, orLogic);
+}
+
+LineTest testLine(const std::vector<FilterTerm>& terms, const QStringList& fields,
+                  const QString& missing, bool ignoreMissing, bool orLogic) {
+  std::vector<QByteArray> bytes;
+  for (const QString& field : fields) bytes.push_back(field.toLocal8Bit());
+  const QByteArray missingBytes = missing.toLocal8Bit();
+  const auto cellAt = [&](int32_t column) {
+    return column >= 1 && static_cast<size_t>(column) <= bytes.size() ? view(bytes[static_cast<size_t>(column) - 1])
+                                                                       : std::string_view();
+  };
+  return testCells(terms, cellAt, view(missingBytes), ignoreMissing, orLogic);
 }

@@ -5,7 +5,10 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <string_view>
 #include <vector>
+
+#include "utilities/fields.h"
 
 // What a term tests. The two missing-value codes have no keyword: they come from a term whose
 // value part is the missing word.
@@ -52,3 +55,7 @@ struct LineTest {
 // the empty text.
 LineTest testLine(const std::vector<FilterTerm>& terms, const QStringList& fields,
                   const QString& missing, bool ignoreMissing, bool orLogic);
+// The same on a line's field views (split at least as far as the highest term column) and
+// the missing word's bytes.
+LineTest testLine(const std::vector<FilterTerm>& terms, const Fields& fields, std::string_view missing,
+                  bool ignoreMissing, bool orLogic);

@@ -20,19 +20,37 @@ void fragmentRows() {
 
   say("running fragmentRows()\n");
   int piece = 1, count = 0;
-  TableReader reader(file);
-  auto writer = std::make_unique<TableWriter>(pieceName(base, piece, append), QStringList{file});
+  TableInput reader(file);
+  auto writer = std::make_unique<TableOutput>(pieceName(base, piece, append), QStringList{file});
 
-  QString line;
-  while (reader.readLine(line)) {
-    if (line.isEmpty()) continue;
-    if (++count > size) {
-      writer->close();
-      writer.reset();
-      writer = std::make_unique<TableWriter>(pieceName(base, ++piece, append), QStringList{file});
+  const auto nextPiece = [&] {
+    writer->close();
+    writer.reset();
+    writer = std::make_unique<TableOutput>(pieceName(base, ++piece, append), QStringList{file});
+    count = 0;
+  };
+  std::string_view line;
+  for (;;) {
+    // Lines that need no change go to the piece in bulk, straight from the read buffer.
+    std::string_view run;
+    if (count == size && reader.nextRun(1, run) == 0) {
+      // The next line, if any, goes through the line path below.
+    } else if (count == size) {
+      nextPiece();
       count = 1;
+      writer->put(run);
+      continue;
+    } else if (const size_t lines = reader.nextRun(static_cast<size_t>(size - count), run)) {
+      count += static_cast<int>(lines);
+      writer->put(run);
+      continue;
     }
-    writer->out() << line << '\n';
+    if (!reader.next(line)) break;
+    if (line.empty()) continue;
+    if (count == size) nextPiece();
+    ++count;
+    writer->put(line);
+    writer->put('\n');
   }
   reader.close();
   writer->close();

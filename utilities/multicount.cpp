@@ -1,9 +1,10 @@
 // multicount: counts how often each identifier of a list file occurs in one column of a
 // table, optionally splitting each cell into several identifiers.
-#include <QHash>
 #include <QString>
-#include <QStringList>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "utilities/common.h"
@@ -15,23 +16,32 @@ namespace {
 // entry, but every occurrence counts for its first entry.
 class IdCounts {
  public:
-  void add(const QString& id) {
-    if (!first_.contains(id)) first_.insert(id, ids_.size());
-    ids_ << id;
-    counts_.push_back(0);
+  void add(std::string_view id) {
+    starts_.push_back(text_.size());
+    text_.append(id.data(), id.size());
   }
-  void count(const QString& text) {
-    const auto at = first_.constFind(text);
-    if (at != first_.constEnd()) ++counts_[static_cast<size_t>(at.value())];
+  // Called once every identifier is added: the index refers to the stored text.
+  void index() {
+    starts_.push_back(text_.size());
+    counts_.assign(size(), 0);
+    first_.reserve(size());
+    for (size_t i = 0; i < size(); ++i) first_.emplace(id(i), i);  // keeps the first entry
   }
-  int size() const { return ids_.size(); }
-  const QString& id(int i) const { return ids_.at(i); }
-  int64_t countOf(int i) const { return counts_[static_cast<size_t>(i)]; }
+  void count(std::string_view text) {
+    const auto at = first_.find(text);
+    if (at != first_.end()) ++counts_[at->second];
+  }
+  size_t size() const { return starts_.size() - 1; }
+  std::string_view id(size_t i) const {
+    return std::string_view(text_).substr(starts_[i], starts_[i + 1] - starts_[i]);
+  }
+  int64_t countOf(size_t i) const { return counts_[i]; }
 
  private:
-  QStringList ids_;
+  std::string text_;            // every identifier, one after another
+  std::vector<size_t> starts_;  // identifier i is text_[starts_[i], starts_[i + 1])
   std::vector<int64_t> counts_;
-  QHash<QString, int> first_;
+  std::unordered_map<std::string_view, size_t> first_;
 };
 
 }  // namespace
@@ -41,40 +51,46 @@ void multiCount() {
   if (!list) fail("You need to specify '-list'.\n\n");
   const QString file = fileOption();
   const QString outName = outputOption(file);
-  const QString delim = delimiterOption("-delim", DelimiterTable::Extended, "tab");
+  const QByteArray delim = delimiterOption("-delim", DelimiterTable::Extended, "tab").toLocal8Bit();
   // Any "-iddelim" value turns splitting on.
   const std::optional<QString> idWord = textOption("-iddelim");
-  const QString iddelim = idWord ? delimiterFor(DelimiterTable::Name, *idWord) : QString();
+  const QByteArray iddelim = idWord ? delimiterFor(DelimiterTable::Name, *idWord).toLocal8Bit() : QByteArray();
   const int column = intOption("-column", 1);
   if (column < 1) fail("Column must be greater than 1\n");
   const bool header = textOption("-header") == QString("yes");
 
   say("running multiCount()\n\n");
-  TableReader table(file);
-  TableReader listFile(*list, "list");
-  TableWriter writer(outName, {file, *list});
+  TableInput table(file);
+  TableInput listFile(*list, "list");
+  TableOutput writer(outName, {file, *list});
 
   IdCounts ids;
-  QString line;
-  while (listFile.readLine(line))
-    if (!line.isEmpty()) ids.add(line);
+  std::string_view line;
+  while (listFile.next(line))
+    if (!line.empty()) ids.add(line);
   listFile.close();
+  ids.index();
 
-  if (header) table.readLine(line);
-  while (table.readLine(line)) {
-    if (line.isEmpty()) continue;
-    const QString cell = fieldAt(splitFields(line, delim), column);
+  if (header) table.next(line);
+  Fields fields;
+  std::vector<std::string_view> parts;
+  while (table.next(line)) {
+    if (line.empty()) continue;
+    fields.split(line, view(delim), static_cast<size_t>(column));
+    const std::string_view cell = fields.at(static_cast<size_t>(column));
     if (idWord) {
-      for (const QString& part : splitFields(cell, iddelim)) ids.count(part);
+      splitParts(cell, view(iddelim), parts);
+      for (const std::string_view part : parts) ids.count(part);
     } else {
       ids.count(cell);
     }
   }
 
-  QTextStream& out = writer.out();
-  for (int i = 0; i < ids.size(); ++i) {
-    if (i > 0) out << '\n';
-    out << ids.id(i) << ' ' << ids.countOf(i);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (i > 0) writer.put('\n');
+    writer.put(ids.id(i));
+    writer.put(' ');
+    writer.putInt(ids.countOf(i));
   }
   table.close();
   writer.close();

@@ -1,5 +1,7 @@
 // multifilter: copies the lines that satisfy a list of column comparisons (or, with
 // "-dir" "exclude", the lines that do not).
+#include <algorithm>
+
 #include "utilities/common.h"
 #include "utilities/filterlang.h"
 #include "utilities/utilities.h"
@@ -8,22 +10,25 @@ void multiFilter() {
   const QString file = fileOption();
   const QString out = outputOption(file);
   const QString delim = delimiterOption("-delim", DelimiterTable::Extended, "tab");
+  const QByteArray delimBytes = delim.toLocal8Bit();
   const bool ignoreMissing = textOption("-ignore-missing") == QStringLiteral("yes");
   const QString missing = textOption("-missing").value_or(QStringLiteral("NA"));
+  const QByteArray missingBytes = missing.toLocal8Bit();
   const bool orLogic = textOption("-logic") == QStringLiteral("or");
   const std::optional<QString> dir = textOption("-dir");
   const bool exclude = dir == QStringLiteral("exclude") || dir == QStringLiteral("out");
 
-  TableReader reader(file);
-  TableWriter writer(out, {file});
-  QTextStream& output = writer.out();
+  TableInput reader(file);
+  TableOutput output(out, {file});
 
   const bool header = textOption("-header") != QStringLiteral("no");
   QStringList headerNames;
-  QString line;
-  if (header && reader.readLine(line)) {
-    output << line << '\n';
-    headerNames = splitFields(line, delim);
+  std::string_view line;
+  if (header && reader.next(line)) {
+    output.put(line);
+    output.put('\n');
+    // Names as the command line's words are: in the locale's encoding.
+    headerNames = splitFields(QString::fromLocal8Bit(line.data(), static_cast<int>(line.size())), delim);
   }
 
   const std::optional<QString> filter = textOption("-filter");
@@ -33,13 +38,20 @@ void multiFilter() {
 
   say("running mutifilter()\n\n");
 
-  while (reader.readLine(line)) {
-    if (line.isEmpty()) continue;
-    const LineTest test =
-        testLine(parse.terms, splitFields(line, delim), missing, ignoreMissing, orLogic);
+  // Lines are split only as far as the highest column a term tests.
+  size_t upTo = 1;
+  for (const FilterTerm& term : parse.terms) upTo = std::max(upTo, static_cast<size_t>(std::max(term.column, 1)));
+  Fields fields;
+  while (reader.next(line)) {
+    if (line.empty()) continue;
+    fields.split(line, view(delimBytes), upTo);
+    const LineTest test = testLine(parse.terms, fields, view(missingBytes), ignoreMissing, orLogic);
     if (test.failedTerm) fail(QStringLiteral("Error reading column %1 \n").arg(test.failedTerm));
-    if (test.passes != exclude) output << line << '\n';
+    if (test.passes != exclude) {
+      output.put(line);
+      output.put('\n');
+    }
   }
   reader.close();
-  writer.close();
+  output.close();
 }

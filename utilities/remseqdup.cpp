@@ -1,6 +1,6 @@
 // remseqdup: lists each run of equal consecutive cells of one column once, with its length.
-#include <QString>
 #include <cstdint>
+#include <string>
 
 #include "utilities/common.h"
 #include "utilities/utilities.h"
@@ -8,36 +8,43 @@
 void remSeqDup() {
   const QString file = fileOption();
   const QString outName = outputOption(file);
-  const QString delim = delimiterOption("-delim", DelimiterTable::Extended, "tab");
+  const QByteArray delim = delimiterOption("-delim", DelimiterTable::Extended, "tab").toLocal8Bit();
   const int column = intOption("-column", 1);
   if (column < 1) fail("Column must be greater than 1\n");
   const bool header = textOption("-header") == QString("yes");
 
   say("running remSeqDup()\n\n");
-  TableReader in(file);
-  TableWriter writer(outName, {file});
-  QTextStream& out = writer.out();
+  TableInput in(file);
+  TableOutput out(outName, {file});
 
-  QString line;
-  if (header) in.readLine(line);
-  QString current;
+  std::string_view line;
+  if (header) in.next(line);
+  std::string current;  // reused: a new run copies into the same storage
   int64_t repeats = 0;  // lines of the current run after its first
   bool anyValue = false;
-  while (in.readLine(line)) {
-    if (line.isEmpty()) continue;
-    const QString cell = fieldAt(splitFields(line, delim), column);
+  Fields fields;
+  const auto writeRun = [&] {
+    out.put(current);
+    out.put(' ');
+    out.putInt(repeats + 1);
+    out.put('\n');
+  };
+  while (in.next(line)) {
+    if (line.empty()) continue;
+    fields.split(line, view(delim), static_cast<size_t>(column));
+    const std::string_view cell = fields.at(static_cast<size_t>(column));
     if (cell == current) {
       ++repeats;
     } else {
       // A run of empty cells is written only at the very end.
-      if (!current.isEmpty()) out << current << ' ' << repeats + 1 << '\n';
-      current = cell;
+      if (!current.empty()) writeRun();
+      current.assign(cell.data(), cell.size());
       repeats = 0;
     }
-    if (!cell.isEmpty()) anyValue = true;
+    if (!cell.empty()) anyValue = true;
   }
   // Without any non-empty cell there is no run to report.
-  if (anyValue) out << current << ' ' << repeats + 1 << '\n';
+  if (anyValue) writeRun();
   in.close();
-  writer.close();
+  out.close();
 }

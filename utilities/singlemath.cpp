@@ -2,7 +2,9 @@
 // of its number; missing, non-numeric and out-of-domain cells become the missing marker.
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "utilities/common.h"
@@ -23,32 +25,31 @@ Function functionFor(const QString& word) {
   return Function::Identity;
 }
 
-// The written value of one selected cell. The domain tests are written so that NaN fails
+// Writes the value of one selected cell. The domain tests are written so that NaN fails
 // x > 0 and x >= 0 but passes x != 0.
-QString transformed(const QString& cell, Function function, const QString& marker) {
-  if (cell == marker) return marker;
+void writeTransformed(TableOutput& out, std::string_view cell, Function function, std::string_view marker) {
+  if (cell == marker) return out.put(marker);
   bool ok = false;
-  const double x = readReal(cell, &ok);
-  if (!ok) return marker;
+  const double x = readRealBytes(cell, &ok);
+  if (!ok) return out.put(marker);
   switch (function) {
     case Function::Identity:
-      return formatReal(x);
+      return out.putReal(x);
     case Function::Exp:
-      return formatReal(std::exp(x));
+      return out.putReal(std::exp(x));
     case Function::Ln:
-      return x > 0 ? formatReal(std::log(x)) : marker;
+      return x > 0 ? out.putReal(std::log(x)) : out.put(marker);
     case Function::Log:
-      return x > 0 ? formatReal(std::log10(x)) : marker;
+      return x > 0 ? out.putReal(std::log10(x)) : out.put(marker);
     case Function::Sqrt:
-      return x >= 0 ? formatReal(std::sqrt(x)) : marker;
+      return x >= 0 ? out.putReal(std::sqrt(x)) : out.put(marker);
     case Function::Square:
-      return formatReal(x * x);
+      return out.putReal(x * x);
     case Function::Inv:
-      return x != 0 ? formatReal(1 / x) : marker;
+      return x != 0 ? out.putReal(1 / x) : out.put(marker);
     case Function::Rev:
-      return formatReal(-x);
+      return out.putReal(-x);
   }
-  return marker;
 }
 
 }  // namespace
@@ -57,44 +58,62 @@ void singleMath() {
   const QString file = fileOption();
   const QString outName = outputOption(file);
   const bool header = textOption("-header") == QString("yes");
-  const QString delim = delimiterOption("-delim", DelimiterTable::Extended, "tab");
+  const QByteArray delimBytes = delimiterOption("-delim", DelimiterTable::Extended, "tab").toLocal8Bit();
+  const std::string_view delim = view(delimBytes);
   const std::optional<QString> columns = textOption("-columns");
   if (!columns) fail("Columns incorrectly specified\n");
   ColumnRanges ranges = parseRanges(*columns);
   const Function function = functionFor(textOption("-function").value_or(QString()));
-  const QString marker = textOption("-missing").value_or("NA");
+  const QByteArray markerBytes = textOption("-missing").value_or("NA").toLocal8Bit();
+  const std::string_view marker = view(markerBytes);
 
   say("running singleMath()\n\n");
-  TableReader in(file);
-  TableWriter writer(outName, {file});
-  QTextStream& out = writer.out();
+  TableInput in(file);
+  TableOutput out(outName, {file});
 
-  QString line;
-  if (in.readLine(line)) {
+  std::string_view line;
+  if (in.next(line)) {
     // The first line's width bounds the selection for the whole table.
-    const int width = splitFields(line, delim).size();
+    const int width = static_cast<int>(std::min<size_t>(countFields(line, delim), INT32_MAX));
     clampEnds(ranges, width);
-    std::vector<bool> selected(static_cast<size_t>(width));
-    for (int c = 1; c <= width; ++c) selected[static_cast<size_t>(c - 1)] = selects(ranges, c);
+    std::vector<char> selected(static_cast<size_t>(width));
+    size_t lastSelected = 0;
+    for (int c = 1; c <= width; ++c) {
+      selected[static_cast<size_t>(c - 1)] = selects(ranges, c);
+      if (selected[static_cast<size_t>(c - 1)]) lastSelected = static_cast<size_t>(c);
+    }
 
     bool copy = header;
+    Fields cells;
     do {
       if (copy) {
-        out << line << '\n';
+        out.put(line);
+        out.put('\n');
         copy = false;
         continue;
       }
-      if (line.isEmpty()) continue;
-      const QStringList cells = splitFields(line, delim);
-      QString row;
-      for (int c = 1; c <= cells.size(); ++c) {
-        if (c > 1) row += delim;
-        const QString& cell = cells.at(c - 1);
-        row += c <= width && selected[static_cast<size_t>(c - 1)] ? transformed(cell, function, marker) : cell;
+      if (line.empty()) continue;
+      // Fields after the last selected column are copied as one piece.
+      if (lastSelected == 0) {
+        out.put(line);
+        out.put('\n');
+        continue;
       }
-      out << row << '\n';
-    } while (in.readLine(line));
+      cells.split(line, delim, lastSelected);
+      for (size_t c = 0; c < cells.size(); ++c) {
+        if (c > 0) out.put(delim);
+        if (selected[c])
+          writeTransformed(out, cells[c], function, marker);
+        else
+          out.put(cells[c]);
+      }
+      if (cells.more()) {
+        const std::string_view last = cells[cells.size() - 1];
+        out.put(line.substr(static_cast<size_t>(last.data() + last.size() - line.data())));
+      }
+      out.put('\n');
+    } while (in.next(line));
   }
   in.close();
-  writer.close();
+  out.close();
 }

@@ -129,7 +129,7 @@ TEST_F(ScanResults, RegressionLayouts) {
 TEST_F(ScanResults, StatsOnlyLayout) {
   // "-info2" and "-summary" change nothing in a stats-only run.
   const Layout c = {"stats only", {"-statsonly", "yes", "-info2", "yes", "-summary", "yes"},
-                    kStatsOnlyHeader, "",
+                    statsOnlyHeader(), "",
        "rs1\t1\t100\tA\tG\t1.000000\t2.000000\t1.000000\t0\t4.000000\t0.500000\t1.000000\n"
        "rs2\t---\t200\tC\tT\t1.000000\t1.000000\t2.000000\t0\t3.000000\t0.375000\t1.000000\n"
        "rs3\t2\t300\tA\tC\t0.000000\t1.000000\t1.000000\t2\t1.000000\t0.250000\t1.000000\n"

@@ -70,6 +70,9 @@ TEST_F(Analysis, Headers) {
                           "BestAbsSlope\tslope\t") +
                   name + "\tBestStat\tslope\t" + name + "\n");
   }
+  EXPECT_EQ(statsOnlyHeader(),
+            "Marker\tChromosome\tPosition\tAlleleA\tAlleleB\tAA_all\tAB_all\tBB_all\tGEN_all_err\t"
+            "MAC_all\tMAF_all\tInfo_all\n");
 }
 
 TEST_F(Analysis, InitializeAnalysisWritesTheRunsHeaders) {
@@ -78,7 +81,7 @@ TEST_F(Analysis, InitializeAnalysisWritesTheRunsHeaders) {
     std::string main, stats;
   };
   const std::vector<Case> cases = {
-      {1, 0, 1, 2, kStatsOnlyHeader, ""},
+      {1, 0, 1, 2, statsOnlyHeader(), ""},
       {0, 0, 0, 1, mainHeader(1, false, false), ""},
       {0, 1, 1, 0, mainHeader(0, false, true), summaryHeader(0)},
   };
@@ -351,3 +354,39 @@ TEST_F(Analysis, ProgressLines) {
 }
 
 }  // namespace
+
+// A row without a slope: its slope, SE, R2, T and P columns read "NA", its info columns "1".
+TEST(ResultRows, RowWithoutSlopeForEveryLayout) {
+  MarkerView m;
+  m.id = "rs9";
+  m.chromosome = "2";
+  m.position = "7";
+  m.alleleA = "C";
+  m.alleleB = "T";
+  m.aa = 2;
+  m.errors = 1;
+  RegressionRow r;
+  r.trait = "t";
+  r.n = 2;
+  r.aa = 2;
+  const std::string head =
+      "rs9\t2\t7\tC\tT\tt\t2\t2.000000\t0.000000\t0.000000\t1\t0.000000\t2.000000\t0.000000\t"
+      "0.000000\t0\t0.000000\t";
+  const char* const tails[3][4] = {
+      {"NA\tNA\n", "NA\tNA\t1\n", "NA\tNA\t1\n", "NA\tNA\t1\t1\n"},
+      {"NA\tNA\tNA\tNA\n", "NA\tNA\tNA\tNA\t1\n", "NA\tNA\tNA\tNA\t1\n", "NA\tNA\tNA\tNA\t1\t1\n"},
+      {"NA\tNA\tNA\tNA\tNA\n", "NA\tNA\tNA\tNA\tNA\t1\n", "NA\tNA\tNA\tNA\tNA\t1\n",
+       "NA\tNA\tNA\tNA\tNA\t1\t1\n"}};
+  for (int statistic = 0; statistic < 3; ++statistic) {
+    for (int choice = 0; choice < 4; ++choice) {
+      SCOPED_TRACE(std::to_string(statistic) + "/" + std::to_string(choice));
+      char* text = nullptr;
+      size_t size = 0;
+      FILE* f = open_memstream(&text, &size);
+      writeRegressionRow(f, m, r, statistic, (choice & 1) != 0, (choice & 2) != 0);
+      fclose(f);
+      EXPECT_EQ(std::string(text, size), head + tails[statistic][choice]);
+      free(text);
+    }
+  }
+}

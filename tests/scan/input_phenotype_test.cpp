@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "scan/lines.h"
 #include "scan/phenotype.h"
 
 namespace {

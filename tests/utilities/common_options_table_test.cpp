@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <QFile>
 #include <unistd.h>
 
 #include "app/globals.h"
@@ -73,16 +75,12 @@ TEST(Splitting, EmptyFieldsKept) {
       {"aXbxc", "x", {"aXb", "c"}},
   };
   for (const Case& c : cases) EXPECT_EQ(splitFields(c.line, c.delim), c.fields) << c.line;
-  const QStringList row{"a", "b"};
-  EXPECT_EQ(fieldAt(row, 2), "b");
-  EXPECT_EQ(fieldAt(row, 3), "");
-  EXPECT_EQ(fieldAt(row, 0), "");
 }
 
-std::vector<std::string> readAll(TableReader& reader) {
+std::vector<std::string> readAll(TableInput& reader) {
   std::vector<std::string> lines;
-  QString line;
-  while (reader.readLine(line)) lines.push_back(line.toStdString());
+  std::string_view line;
+  while (reader.next(line)) lines.push_back(std::string(line));
   return lines;
 }
 
@@ -100,10 +98,13 @@ TEST(TableReading, LineEndsCarriageReturnsAndRewind) {
       {"a\rb\n\r\n\n", {"ab", "", ""}},
       {"\n", {""}},
       {"\xef\xbb\xbf" "x y\n", {"x y"}},
+      {"\xef\xbb\xbf", {}},
+      {"\xef\xbb", {"\xef\xbb"}},
+      {"a\xef\xbb\xbf\n", {"a\xef\xbb\xbf"}},
   };
   for (const Case& c : cases) {
     e2e::writeFile(dir.file("t"), c.content);
-    TableReader reader(QString::fromStdString(dir.file("t")));
+    TableInput reader(QString::fromStdString(dir.file("t")));
     EXPECT_EQ(readAll(reader), c.lines) << c.content;
     reader.rewind();
     EXPECT_EQ(readAll(reader), c.lines) << c.content;
@@ -115,16 +116,16 @@ TEST(TableReading, LineEndsCarriageReturnsAndRewind) {
 TEST(TableReading, FileEndingBeforeItsStatedSize) {
   const QString name = "/sys/class/net/lo/address";
   if (!QFile::exists(name) || QFile(name).size() <= 18) GTEST_SKIP() << "no suitable /sys file";
-  TableReader reader(name);
+  TableInput reader(name);
   std::vector<std::string> lines;
-  QString line;
-  while (lines.size() < 5 && reader.readLine(line)) lines.push_back(line.toStdString());
+  std::string_view line;
+  while (lines.size() < 5 && reader.next(line)) lines.push_back(std::string(line));
   EXPECT_EQ(lines, std::vector<std::string>{"00:00:00:00:00:00"});
 }
 
 TEST(TableFiles, UnopenableInputFails) {
   e2e::TempDir dir;
-  EXPECT_EXIT(TableReader(QString::fromStdString(dir.file("none"))), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(TableInput(QString::fromStdString(dir.file("none"))), testing::ExitedWithCode(1), "");
 }
 
 TEST(TableFiles, WriterRefusesAnInputThroughAnyName) {
@@ -134,12 +135,11 @@ TEST(TableFiles, WriterRefusesAnInputThroughAnyName) {
   const QString in = QString::fromStdString(dir.file("in"));
   const QString link = QString::fromStdString(dir.file("link"));
   const QString other = QString::fromStdString(dir.file("other"));
-  EXPECT_EXIT(TableWriter(link, {other, in}), testing::ExitedWithCode(1),
-              "");
+  EXPECT_EXIT(TableOutput(link, {other, in}), testing::ExitedWithCode(1), "");
   EXPECT_EQ(e2e::readFile(dir.file("in")), "keep\n");
   {
-    TableWriter writer(other, {in});
-    writer.out() << "x\n";
+    TableOutput writer(other, {in});
+    writer.put("x\n");
     writer.close();
   }
   EXPECT_EQ(e2e::readFile(dir.file("other")), "x\n");

@@ -1,5 +1,6 @@
 // What every utility mode does with the bytes of its input table: a byte-order mark at the
-// start is no part of the first field.
+// start is no part of the first field, and every byte of a copied field comes out as it went
+// in, valid in the locale's encoding or not.
 #include "tests/utilities/mode_run.h"
 
 namespace {
@@ -44,6 +45,74 @@ TEST(InputBytes, ByteOrderMarkIsNoPartOfTheFirstField) {
     EXPECT_EQ(marked.output, plain.output);
     EXPECT_EQ(marked.err, "");
   }
+}
+
+struct Written {
+  int status;
+  std::string console;
+  std::string output;
+};
+
+Written runIn(const ModeRun& r, const std::string& table, const std::string& ids, const std::string& locale) {
+  e2e::TempDir dir;
+  e2e::writeFile(dir.file("in.txt"), table);
+  e2e::writeFile(dir.file("ids.txt"), ids);
+  moderun::Words words = {"-M", r.mode, "-file", "in.txt", "-out", "out.txt"};
+  words.insert(words.end(), r.options.begin(), r.options.end());
+  const e2e::RunResult result = e2e::run(words, dir.path(), {{"LC_ALL", locale}});
+  const std::string out = e2e::fileExists(dir.file(r.output)) ? e2e::readFile(dir.file(r.output)) : "<none>";
+  return {result.status, e2e::maskTimes(result.out) + result.err, out};
+}
+
+std::string replaced(std::string text, char mark, const std::string& bytes) {
+  for (size_t at = 0; (at = text.find(mark, at)) != std::string::npos; at += bytes.size()) text.replace(at, 1, bytes);
+  return text;
+}
+
+// Each mode that copies fields, on names and markers holding a Latin-1 letter, an invalid
+// UTF-8 sequence and a stray continuation byte: the output is what the same table with a
+// plain letter in their place gives, with the bytes put back.
+TEST(InputBytes, BytesOfCopiedFieldsPassThrough) {
+  const std::string table = "m1Q\tAQ\t0.5\nm1Q\tAQ/B\t0.1\nm1Q\tB\t2\nm2\tBQ\t2\n";
+  std::vector<ModeRun> runs = kRuns;
+  for (ModeRun& r : runs)
+    if (r.mode == "extractid") r.options = {"-column", "1", "-contains", "m1"};
+  for (const std::string locale : {"C.UTF-8", "C"}) {
+    for (const std::string bytes : {"\xE9", "\xC3\x28", "\x80\xFF"}) {
+      for (const ModeRun& r : runs) {
+        SCOPED_TRACE(r.mode + " in " + locale);
+        const Written plain = runIn(r, table, "m1Q\nAQ\n", locale);
+        const Written raw = runIn(r, replaced(table, 'Q', bytes), replaced("m1Q\nAQ\n", 'Q', bytes), locale);
+        EXPECT_EQ(plain.status, 0);
+        EXPECT_NE(plain.output.find('Q'), std::string::npos);
+        EXPECT_EQ(raw.status, 0);
+        EXPECT_EQ(raw.console, plain.console);
+        EXPECT_TRUE(raw.output == replaced(plain.output, 'Q', bytes)) << raw.output;
+      }
+    }
+  }
+}
+
+// A line longer than the read buffer (several megabytes) is read whole by every mode that
+// reads lines.
+TEST(InputBytes, LinesLongerThanTheReadBuffer) {
+  const std::string longField(9 << 20, 'x');
+  const std::string table = "1\t" + longField + "\n2\tb\n";
+  const std::vector<moderun::ModeCase> cases = {
+      {"changedelim", {{"t", table}}, {"-file", "t", "-out", "o", "-delim2", "comma"}, 0, "running changeDelim()\n",
+       {{"o", "1," + longField + "\n2,b\n"}}},
+      {"extract", {{"t", table}}, {"-file", "t", "-out", "o", "-delim", "tab", "-columns", "2", "-rows", "1-2"}, 0,
+       "running extract()\n\n", {{"o", longField + "\nb\n"}}},
+      {"extractid", {{"t", table}}, {"-file", "t", "-out", "o", "-column", "1", "-is", "1"}, 0,
+       "running extractID()\n\n", {{"o", "1\t" + longField + "\n"}}},
+      {"fragmentrows", {{"t", table}}, {"-file", "t", "-out", "o", "-fragmentsize", "1"}, 0,
+       "running fragmentRows()\nResults are in o with prepended indexes\n", {{"1_o", "1\t" + longField + "\n"}, {"2_o", "2\tb\n"}}},
+      {"multifilter", {{"t", table}}, {"-file", "t", "-out", "o", "-header", "no", "-filter", "1_SE_2"}, 0,
+       "running mutifilter()\n\n", {{"o", table}}},
+      {"remseqdup", {{"t", table}}, {"-file", "t", "-out", "o", "-column", "2"}, 0, "running remSeqDup()\n\n",
+       {{"o", longField + " 1\nb 1\n"}}},
+  };
+  for (const moderun::ModeCase& c : cases) moderun::expectCase(c.name, c);
 }
 
 }  // namespace

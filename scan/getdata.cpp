@@ -1,3 +1,5 @@
+// getData: the scan from its inputs to its end, as named steps in the order it runs them.
+
 #include <zlib.h>
 
 #include <QByteArray>
@@ -8,10 +10,12 @@
 #include <cstring>
 #include <string>
 
+#include "app/fail.h"
 #include "app/files.h"
 #include "app/globals.h"
 #include "scan/bgenpass.h"
 #include "scan/genotext.h"
+#include "scan/lines.h"
 #include "scan/phenotype.h"
 #include "scan/scan.h"
 #include "ttables/registry.h"
@@ -31,10 +35,7 @@ QString plainFirstLine(const QByteArray& name) {
   {
     LineReader reader(f);
     if (reader.next()) line = QString::fromLocal8Bit(reader.text(), static_cast<int>(reader.size()));
-    if (reader.failed()) {
-      printf("Error reading genotype file %s\n", name.constData());
-      exit(1);
-    }
+    if (reader.failed()) failReadingGenotypes();
   }
   fclose(f);
   return line;
@@ -44,10 +45,7 @@ QString plainFirstLine(const QByteArray& name) {
 QString gzipFirstLine(const QByteArray& name) {
   const int kBlock = 100000000;
   char* block = static_cast<char*>(malloc(kBlock));
-  if (!block) {
-    fputs("GZip test error", stderr);
-    exit(1);
-  }
+  if (!block) failToStderr("GZip test error");
   gzFile gz = gzopen(name.constData(), "rb");
   if (!gz) failToOpen("genotype", Genoname, errno ? errno : EIO);
   QString line;
@@ -58,10 +56,7 @@ QString gzipFirstLine(const QByteArray& name) {
   if (!got || block[n] != '\n') {
     int status = Z_OK;
     gzerror(gz, &status);
-    if (status != Z_OK) {
-      printf("Error reading genotype file %s\n", name.constData());
-      exit(1);
-    }
+    if (status != Z_OK) failReadingGenotypes();
   }
   if (got) {
     size_t begin = 0, end = n;
@@ -74,11 +69,13 @@ QString gzipFirstLine(const QByteArray& name) {
   return line;
 }
 
+// An allocation that fails ends the run with its message on standard error; an empty message
+// ends it silently.
 void* allocate(size_t bytes, const char* message) {
   void* block = malloc(bytes);
   if (!block) {
-    fputs(message, stderr);
-    exit(1);
+    if (*message == '\0') failSilently();
+    failToStderr(message);
   }
   return block;
 }
@@ -91,9 +88,8 @@ float* allocateFloats(int n, const char* message) {
 void refuseOverwrite(const QString& output) {
   for (const QString* input : {&Phenoname, &Genoname}) {
     if (sameFile(output, *input)) {
-      printf("Output file %s is the same file as input file %s\n", output.toLocal8Bit().constData(),
-             input->toLocal8Bit().constData());
-      exit(1);
+      failf("Output file %s is the same file as input file %s\n", output.toLocal8Bit().constData(),
+            input->toLocal8Bit().constData());
     }
   }
 }
@@ -112,50 +108,48 @@ FILE* openInput(const char* role, const QString& name) {
 
 void closeResult(FILE*& f, const QString& name) {
   const bool failed = ferror(f) != 0;
-  if (fclose(f) != 0 || failed) {
-    printf("Error writing %s\n", name.toLocal8Bit().constData());
-    exit(1);
-  }
+  if (fclose(f) != 0 || failed) failf("Error writing %s\n", name.toLocal8Bit().constData());
   f = nullptr;
 }
 
-}  // namespace
+// The steps of getData, in the order it runs them.
 
-void getData() {
-  const QByteArray genoName = Genoname.toLocal8Bit();
-  const QByteArray phenoName = Phenoname.toLocal8Bit();
-  const Kind kind = Genoname.endsWith(".gz")     ? Kind::Gzip
-                    : Genoname.endsWith(".bgen") ? Kind::Bgen
-                                                 : Kind::Plain;
+Kind genotypeKind() {
+  return Genoname.endsWith(".gz")     ? Kind::Gzip
+         : Genoname.endsWith(".bgen") ? Kind::Bgen
+                                      : Kind::Plain;
+}
 
+// Sets genolength from the first genotype line or the BGEN file's first variant. Returns the
+// text's field count (none for BGEN) for the individuals check.
+FieldCount countGenotypeValues(Kind kind) {
   // Each input is checked before it is first read, so that a name that does not open says
   // why, and before any output is touched.
   requireOpenable("genotype", Genoname, readProblem(Genoname));
-
-  // Values per marker, from the first genotype line or the BGEN header.
   FieldCount first;
   if (kind == Kind::Bgen) {
     bgenFirstPass();
   } else {
+    const QByteArray genoName = Genoname.toLocal8Bit();
     first = countFields(kind == Kind::Gzip ? gzipFirstLine(genoName) : plainFirstLine(genoName), Delim);
     genolength = first.parts - 5;
   }
+  return first;
+}
 
+// Sets phenorows and phenolength.
+PhenotypeCount countPhenotypeFile() {
   requireOpenable("phenotype", Phenoname, readProblem(Phenoname));
-  PhenotypeCount phenoCount;
-  {
-    FILE* f = openInput("phenotype", Phenoname);
-    PhenotypeCount count;
-    if (!countPhenotypes(f, Delim, &count)) {
-      printf("Error reading phenotype file %s\n", phenoName.constData());
-      exit(1);
-    }
-    fclose(f);
-    phenorows = count.traits;
-    phenolength = count.individuals;
-    phenoCount = count;
-  }
+  FILE* f = openInput("phenotype", Phenoname);
+  PhenotypeCount count;
+  if (!countPhenotypes(f, Delim, &count)) failf("Error reading phenotype file %s\n", Phenoname.toLocal8Bit().constData());
+  fclose(f);
+  phenorows = count.traits;
+  phenolength = count.individuals;
+  return count;
+}
 
+void checkIndividuals(Kind kind, const FieldCount& first, const PhenotypeCount& phenoCount) {
   // Surplus fields after the last whole triple are tolerated only when empty (trailing
   // blanks); real extra columns would shift every value.
   const int surplus = genolength > 0 ? genolength % 3 : 0;
@@ -166,15 +160,13 @@ void getData() {
     geno.samples = genolength / 3;
     geno.fields = first.parts;
     geno.emptyAtEnd = first.emptyAtEnd;
-    printf("%s\n", individualCountsExplained(phenoCount, geno, Delim).c_str());
-    exit(1);
+    failf("%s\n", individualCountsExplained(phenoCount, geno, Delim).c_str());
   }
-  if (genolength <= 2) {
-    printf("No genotypes\n");
-    exit(1);
-  }
+  if (genolength <= 2) fail("No genotypes\n");
   if (kind != Kind::Bgen) genolength = 3 * phenolength;
+}
 
+void allocateArrays() {
   printf("Data for %i individuals\n", phenolength);
   printf("%" PRId64 " MB of read buffer allocated\n", buffersize / 1000000);
 
@@ -194,21 +186,21 @@ void getData() {
     phenoMat[j] = static_cast<double*>(allocate(static_cast<size_t>(phenolength) * sizeof(double), ""));
   phenoNames = static_cast<char**>(allocate(static_cast<size_t>(phenorows) * sizeof(char*), ""));
   for (int j = 0; j < phenorows; ++j) phenoNames[j] = static_cast<char*>(allocate(100, ""));
+}
 
+void readPhenotypeValues() {
+  const QByteArray phenoName = Phenoname.toLocal8Bit();
   printf("Phenotypes from %s\n", phenoName.constData());
-  {
-    FILE* f = openInput("phenotype", Phenoname);
-    std::string error;
-    if (!readPhenotypes(f, phenorows, phenolength, Missing.toLocal8Bit(), na_value, phenoNames,
-                        phenoMat, &error)) {
-      printf("Error in phenotype file %s, %s\n", phenoName.constData(), error.c_str());
-      exit(1);
-    }
-    fclose(f);
+  FILE* f = openInput("phenotype", Phenoname);
+  std::string error;
+  if (!readPhenotypes(f, phenorows, phenolength, Missing.toLocal8Bit(), na_value, phenoNames,
+                      phenoMat, &error)) {
+    failf("Error in phenotype file %s, %s\n", phenoName.constData(), error.c_str());
   }
+  fclose(f);
+}
 
-  printf("Genotypes from %s%s\n", genoName.constData(), kind == Kind::Gzip ? " (unzip)" : "");
-
+void openResults() {
   refuseOverwrite(Outname);
   if (summary) refuseOverwrite(Statsname);
   // Both outputs must be openable before either is created or truncated, so that a failure
@@ -221,14 +213,16 @@ void getData() {
     sF2 = openResult("summary", Statsname);
     printf("Summary file is %s\n", Statsname.toLocal8Bit().constData());
   }
+}
 
-  initializeAnalysis();
-
+void runMarkerPass(Kind kind) {
   if (kind == Kind::Bgen)
     bgenMainPass();
   else
     genotypeTextPass(readBuffer, kind == Kind::Gzip);
+}
 
+void endScan() {
   emptyReferenceTables();
 
   closeResult(sF, Outname);
@@ -248,4 +242,20 @@ void getData() {
   free(phenoNames);
   phenoMat = nullptr;
   phenoNames = nullptr;
+}
+
+}  // namespace
+
+void getData() {
+  const Kind kind = genotypeKind();
+  const FieldCount first = countGenotypeValues(kind);
+  const PhenotypeCount phenotypes = countPhenotypeFile();
+  checkIndividuals(kind, first, phenotypes);
+  allocateArrays();
+  readPhenotypeValues();
+  printf("Genotypes from %s%s\n", Genoname.toLocal8Bit().constData(), kind == Kind::Gzip ? " (unzip)" : "");
+  openResults();
+  initializeAnalysis();
+  runMarkerPass(kind);
+  endScan();
 }
