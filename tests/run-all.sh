@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# Builds pluvant twice, as a Release build and as a Debug build under AddressSanitizer +
-# UndefinedBehaviorSanitizer, and runs the whole test suite on each.
+# Builds pluvant three times, with warnings as errors: a Release build with gcc, a Debug build
+# with gcc under AddressSanitizer + UndefinedBehaviorSanitizer, and a Release build with clang;
+# runs the whole test suite on each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-for variant in release sanitize; do
+for variant in release sanitize clang; do
   dir=build-$variant
-  if [ "$variant" = release ]; then
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release
-  else
+  case $variant in
+    release) cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DPLUVANT_WERROR=ON ;;
     # A Debug build keeps Qt's own bounds assertions (QList::at and friends) switched on.
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DPLUVANT_SANITIZE=ON
-  fi
+    sanitize) cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+                -DPLUVANT_SANITIZE=ON -DPLUVANT_WERROR=ON ;;
+    clang) cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
+             -DPLUVANT_WERROR=ON ;;
+  esac
   cmake --build "$dir" -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"

@@ -283,10 +283,14 @@ TEST_F(ScanInput, RefusedPhenotypeValuesEndTheRun) {
 }
 
 TEST_F(ScanInput, DecimalSeparatorOfTheLocale) {
-  // Under a decimal-comma locale "1,5" is a number and "1.5" is not one as a whole.
-  const std::string locales = dir.file("locales");
+  // Under a decimal-comma locale "1,5" is a number and "1.5" is not one as a whole. Under
+  // ctest a fixture has built the locale into PLUVANT_TEST_LOCALES; run alone, the test builds it.
+  const char* prebuilt = std::getenv("PLUVANT_TEST_LOCALES");
+  const std::string locales = prebuilt ? prebuilt : dir.file("locales");
   const std::string build = "localedef -i de_DE -f UTF-8 " + locales + "/de_DE.UTF-8 >/dev/null 2>&1";
-  if (mkdir(locales.c_str(), 0755) != 0 || system(build.c_str()) != 0) GTEST_SKIP() << "cannot build de_DE.UTF-8";
+  if (prebuilt ? !e2e::fileExists(locales + "/de_DE.UTF-8")
+               : mkdir(locales.c_str(), 0755) != 0 || system(build.c_str()) != 0)
+    GTEST_SKIP() << "cannot build de_DE.UTF-8";
   const std::map<std::string, std::string> german = {{"LC_ALL", "de_DE.UTF-8"}, {"LOCPATH", locales}};
   write("g.txt", kGeno);
   const Words words = scan({"-pfile", "p.txt", "-gfile", "g.txt"});
