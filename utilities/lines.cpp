@@ -12,8 +12,10 @@
 
 namespace {
 
-// Large reads and writes: a few system calls per megabyte, whatever the line length.
-constexpr size_t kReadBlock = size_t(4) << 20;
+// Reads of a block that stays in the processor's cache while its bytes are scanned and copied
+// out (a block of several megabytes doubled the system time of copying modes); writes in large
+// pieces. A line longer than a block grows the buffer.
+constexpr size_t kReadBlock = size_t(128) << 10;
 constexpr size_t kWriteBlock = size_t(1) << 20;
 
 }  // namespace

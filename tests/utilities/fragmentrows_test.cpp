@@ -77,36 +77,46 @@ TEST(FragmentRows, PiecesStayInTheBaseDirectory) {
 }
 
 // Pieces against a plain reference, on lines with empty lines and carriage returns among them
-// and a last line without its line feed, for pieces of one line up to more than the table.
+// and a last line without its line feed, for pieces of one line up to more than the table; the
+// long table spans many read blocks, so lines and pieces end inside and across them.
 TEST(FragmentRows, PiecesMatchAReference) {
-  std::string table;
-  std::vector<std::string> kept;  // the non-empty lines as pieces hold them
-  for (int i = 0; i < 40; ++i) {
-    const std::string line = i % 7 == 3 ? "" : "line " + std::to_string(i) + (i % 11 == 5 ? "\r" : "");
-    table += line + (i == 39 ? "" : "\n");
-    if (!line.empty()) kept.push_back(i % 11 == 5 ? line.substr(0, line.size() - 1) : line);
-  }
-  for (const bool carriageReturns : {false, true}) {
-    std::string input = table;
-    if (!carriageReturns)
-      for (size_t at; (at = input.find('\r')) != std::string::npos;) input.erase(at, 1);
-    for (const int size : {1, 2, 3, 8, 34, 100}) {
-      moderun::ModeCase c{"size " + std::to_string(size) + (carriageReturns ? " with CR" : ""),
-                          {{"t", input}},
-                          {"-file", "t", "-out", "p", "-fragmentsize", std::to_string(size)},
-                          0,
-                          kStart + prepended("p"),
-                          {}};
-      size_t piece = 0;
-      for (size_t i = 0; i < kept.size(); i += static_cast<size_t>(size)) {
-        std::string text;
-        for (size_t j = i; j < std::min(kept.size(), i + static_cast<size_t>(size)); ++j) text += kept[j] + "\n";
-        c.expect[std::to_string(++piece) + "_p"] = text;
+  struct Shape {
+    int lines;
+    int empty, cr;  // every so many lines an empty one, or one with a carriage return
+    std::vector<int> sizes;
+  };
+  const Shape shapes[] = {{40, 7, 11, {1, 2, 3, 8, 34, 100}}, {40000, 7001, 9001, {997, 12345, 50000}}};
+  for (const Shape& shape : shapes) {
+    std::string table;
+    std::vector<std::string> kept;  // the non-empty lines as pieces hold them
+    for (int i = 0; i < shape.lines; ++i) {
+      const std::string line = i % shape.empty == 3 ? "" : "line " + std::to_string(i) + (i % shape.cr == 5 ? "\r" : "");
+      table += line + (i == shape.lines - 1 ? "" : "\n");
+      if (!line.empty()) kept.push_back(i % shape.cr == 5 ? line.substr(0, line.size() - 1) : line);
+    }
+    for (const bool carriageReturns : {false, true}) {
+      std::string input = table;
+      if (!carriageReturns)
+        for (size_t at; (at = input.find('\r')) != std::string::npos;) input.erase(at, 1);
+      for (const int size : shape.sizes) {
+        moderun::ModeCase c{std::to_string(shape.lines) + " lines, size " + std::to_string(size) +
+                                (carriageReturns ? " with CR" : ""),
+                            {{"t", input}},
+                            {"-file", "t", "-out", "p", "-fragmentsize", std::to_string(size)},
+                            0,
+                            kStart + prepended("p"),
+                            {}};
+        size_t piece = 0;
+        for (size_t i = 0; i < kept.size(); i += static_cast<size_t>(size)) {
+          std::string text;
+          for (size_t j = i; j < std::min(kept.size(), i + static_cast<size_t>(size)); ++j) text += kept[j] + "\n";
+          c.expect[std::to_string(++piece) + "_p"] = text;
+        }
+        c.expect[std::to_string(piece + 1) + "_p"] = std::nullopt;
+        const int last = static_cast<int>(kept.size()) - static_cast<int>(piece - 1) * size;
+        if (last != size) c.console += attn(last);
+        moderun::expectCase("fragmentrows", c);
       }
-      c.expect[std::to_string(piece + 1) + "_p"] = std::nullopt;
-      const int last = static_cast<int>(kept.size()) - static_cast<int>(piece - 1) * size;
-      if (last != size) c.console += attn(last);
-      moderun::expectCase("fragmentrows", c);
     }
   }
 }
