@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/genfile/bgen_fixtures.h"
+#include "tests/support/deflate.h"
 
 namespace {
 
@@ -87,18 +88,7 @@ void textSeeds() {
 // gzip files (behind the byte that picks the read size): one member, two with a name and a
 // header check, one with bytes after it; and a zlib stream.
 std::string gzipMember(const std::string& text, gz_header* header) {
-  z_stream zs{};
-  deflateInit2(&zs, 6, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-  if (header) deflateSetHeader(&zs, header);
-  std::string out(deflateBound(&zs, text.size()) + 64, '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  zs.avail_in = static_cast<uInt>(text.size());
-  zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
-  zs.avail_out = static_cast<uInt>(out.size());
-  deflate(&zs, Z_FINISH);
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
-  return out;
+  return testing_deflate::deflateText(text, 6, 31, header);
 }
 
 void gzipSeeds() {

@@ -10,6 +10,7 @@
 
 #include "genfile/inflate.h"
 #include "genfile/readahead.h"
+#include "tests/support/deflate.h"
 #include "tests/support/e2e.h"
 
 using genfile::byte_t;
@@ -32,19 +33,8 @@ std::string sampleText(size_t lines) {
 // A deflate stream with a gzip wrapper (optionally with name, comment, extra field and
 // header check) or a zlib wrapper.
 std::string deflateWith(const std::string& text, int windowBits, gz_header* header = nullptr) {
-  z_stream zs{};
-  EXPECT_EQ(deflateInit2(&zs, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  if (header) {
-    EXPECT_EQ(deflateSetHeader(&zs, header), Z_OK);
-  }
-  std::string out(deflateBound(&zs, text.size()) + 64, '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  zs.avail_in = static_cast<uInt>(text.size());
-  zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
-  zs.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
+  std::string out = testing_deflate::deflateText(text, 6, windowBits, header);
+  EXPECT_FALSE(out.empty());
   return out;
 }
 
@@ -376,19 +366,7 @@ TEST(GzipReadAhead, GivesTheWindowsInOrder) {
 
 namespace {
 
-std::string storedMember(const std::string& text) {
-  z_stream zs{};
-  deflateInit2(&zs, 0, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&zs, text.size()) + 64, '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  zs.avail_in = static_cast<uInt>(text.size());
-  zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
-  zs.avail_out = static_cast<uInt>(out.size());
-  deflate(&zs, Z_FINISH);
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
-  return out;
-}
+std::string storedMember(const std::string& text) { return testing_deflate::deflateText(text, 0, 31); }
 
 TEST(GzipReader, MemberEndsAcrossInputRefills) {
   // The reader takes 1 MB of input at a time: put the end of a small member, its trailer
