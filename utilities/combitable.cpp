@@ -28,13 +28,22 @@ Function functionFor(const std::optional<QByteArray>& word) {
   return {Operation::Divide, ""};
 }
 
+// A selected cell's number, read once per line: every pair it is in uses it.
+struct Cell {
+  double value = 0;
+  bool usable = false;  // neither the missing marker nor unreadable
+};
+
+Cell readCell(std::string_view cell, std::string_view marker) {
+  Cell c;
+  if (cell != marker) c.value = readRealBytes(cell, &c.usable);
+  return c;
+}
+
 // Writes the value of one pair of cells.
-void writePair(TableOutput& out, std::string_view left, std::string_view right, Operation op, std::string_view marker) {
-  if (left == marker || right == marker) return out.put(marker);
-  bool okLeft = false, okRight = false;
-  const double x = readRealBytes(left, &okLeft);
-  const double y = readRealBytes(right, &okRight);
-  if (!okLeft || !okRight) return out.put(marker);
+void writePair(TableOutput& out, const Cell& left, const Cell& right, Operation op, std::string_view marker) {
+  if (!left.usable || !right.usable) return out.put(marker);
+  const double x = left.value, y = right.value;
   switch (op) {
     case Operation::Divide:
       return y == 0.0 ? out.put(marker) : out.putReal(x / y);
@@ -118,17 +127,20 @@ void combiTable() {
         }
       out.put('\n');
       Fields cells;
+      std::vector<Cell> selected;  // reused from line to line
       if (!header) line = firstLine;
       do {
         if (line.empty()) continue;
         cells.split(line, delim);
         const int m = selection.within(static_cast<int>(std::min<size_t>(cells.size(), INT32_MAX)));
+        selected.resize(static_cast<size_t>(m));
+        for (int i = 0; i < m; ++i)
+          selected[static_cast<size_t>(i)] = readCell(cells[static_cast<size_t>(selection.at(i) - 1)], marker);
         out.put(line);
         for (int i = 0; i < m; ++i)
           for (int j = i + 1; j < m; ++j) {
             out.put(delim);
-            writePair(out, cells[static_cast<size_t>(selection.at(i) - 1)], cells[static_cast<size_t>(selection.at(j) - 1)],
-                      function.op, marker);
+            writePair(out, selected[static_cast<size_t>(i)], selected[static_cast<size_t>(j)], function.op, marker);
           }
         out.put('\n');
       } while (in.next(line));
