@@ -7,9 +7,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include <cfloat>
 #include <cmath>
@@ -91,8 +88,8 @@ double tStatistic(double r2, int n) {
 // ---------------------------------------------------------------------------------------------
 // Lanes: four traits as two pairs of doubles (SSE2, which every x86-64 has) and one quad of
 // floats. Plain IEEE operations lane by lane, no contraction, so each lane computes exactly
-// what the scalar loops above compute. A missing phenotype is masked to +0.0 after its term is
-// formed.
+// what the scalar loops above compute. A missing phenotype is stored as +0.0, so its product
+// and sum terms are +0.0; terms that do not go through y are masked to +0.0.
 
 static_assert(kTraitLanes == 4, "the lane code below holds four traits");
 
@@ -108,16 +105,13 @@ inline Quad zero() { return {_mm_setzero_pd(), _mm_setzero_pd()}; }
 inline Quad operator+(Quad a, Quad b) { return {_mm_add_pd(a.lo, b.lo), _mm_add_pd(a.hi, b.hi)}; }
 inline Quad operator-(Quad a, Quad b) { return {_mm_sub_pd(a.lo, b.lo), _mm_sub_pd(a.hi, b.hi)}; }
 inline Quad operator*(Quad a, Quad b) { return {_mm_mul_pd(a.lo, b.lo), _mm_mul_pd(a.hi, b.hi)}; }
-inline Quad notEqual(Quad a, Quad b) { return {_mm_cmpneq_pd(a.lo, b.lo), _mm_cmpneq_pd(a.hi, b.hi)}; }
 inline Quad operator&(Quad a, Quad m) { return {_mm_and_pd(a.lo, m.lo), _mm_and_pd(a.hi, m.hi)}; }
 inline void store(double* p, Quad a) {
   _mm_storeu_pd(p, a.lo);
   _mm_storeu_pd(p + 2, a.hi);
 }
-// Lane masks of a Quad (all ones or zero) as float lane masks.
-inline __m128 floatMask(Quad m) {
-  return _mm_shuffle_ps(_mm_castpd_ps(m.lo), _mm_castpd_ps(m.hi), _MM_SHUFFLE(2, 0, 2, 0));
-}
+using FloatMask = __m128;
+inline FloatMask loadFloatMask(const float* p) { return _mm_loadu_ps(p); }
 // A lane's int count from a Quad mask: subtracting the all-ones mask (-1) counts one.
 struct Counts {
   __m128i lo = _mm_setzero_si128(), hi = _mm_setzero_si128();
@@ -134,7 +128,7 @@ struct Counts {
 };
 struct Floats {
   __m128 v = _mm_setzero_ps();
-  void addMasked(float x, __m128 mask) { v = _mm_add_ps(v, _mm_and_ps(_mm_set1_ps(x), mask)); }
+  void addMasked(float x, FloatMask mask) { v = _mm_add_ps(v, _mm_and_ps(_mm_set1_ps(x), mask)); }
   void store(float* out) const { _mm_storeu_ps(out, v); }
 };
 #else
@@ -154,14 +148,6 @@ PLUVANT_LANEWISE(+)
 PLUVANT_LANEWISE(-)
 PLUVANT_LANEWISE(*)
 #undef PLUVANT_LANEWISE
-inline Quad notEqual(Quad a, Quad b) {
-  Quad r;
-  for (int l = 0; l < 4; ++l) {
-    const uint64_t bits = a.v[l] != b.v[l] ? ~uint64_t(0) : 0;
-    std::memcpy(&r.v[l], &bits, sizeof bits);
-  }
-  return r;
-}
 inline Quad operator&(Quad a, Quad m) {
   Quad r;
   for (int l = 0; l < 4; ++l) {
@@ -179,16 +165,23 @@ inline void store(double* p, Quad a) {
 struct FloatMask {
   bool on[4];
 };
-inline FloatMask floatMask(Quad m) {
+inline FloatMask loadFloatMask(const float* p) {
   FloatMask f;
-  for (int l = 0; l < 4; ++l) f.on[l] = !(m.v[l] == 0);  // the all-ones mask is a NaN
+  for (int l = 0; l < 4; ++l) {
+    uint32_t bits;
+    std::memcpy(&bits, p + l, sizeof bits);
+    f.on[l] = bits != 0;
+  }
   return f;
 }
 struct Counts {
   int v[4] = {0, 0, 0, 0};
   void add(Quad m) {
-    const FloatMask f = floatMask(m);
-    for (int l = 0; l < 4; ++l) v[l] += f.on[l];
+    for (int l = 0; l < 4; ++l) {
+      uint64_t bits;
+      std::memcpy(&bits, &m.v[l], sizeof bits);
+      v[l] += bits != 0;
+    }
   }
   void store(int* out) const {
     for (int l = 0; l < 4; ++l) out[l] = v[l];
@@ -205,370 +198,211 @@ struct Floats {
 };
 #endif
 
+// Errors and counts of individuals used, from the masks of the unusable genotypes.
+void countUsed(const TraitLanes& block, const int* unusable, int unusableCount, LaneSums* out) {
+  Counts errors;
+  for (int k = 0; k < unusableCount; ++k)
+    errors.add(load(block.mask + static_cast<size_t>(unusable[k]) * kTraitLanes));
+  errors.store(out->errors);
+  for (int l = 0; l < kTraitLanes; ++l) out->n[l] = block.present[l] - out->errors[l];
+}
+
 }  // namespace
 
-void fillTraitLanes(const double* const* rows, int traits, int count, double missing,
+void fillTraitLanes(const double* const* rows, int traits, int count, double missing, double* room,
                     TraitLanes* block) {
+  const size_t values = static_cast<size_t>(count) * kTraitLanes;
   block->traits = traits;
   block->count = count;
-  block->missing = missing;
+  block->y = room;
+  block->mask = room + values;
+  block->maskF = reinterpret_cast<float*>(room + 2 * values);
   for (int l = 0; l < kTraitLanes; ++l) block->present[l] = 0;
+  const uint64_t on64 = ~uint64_t{0};
+  const uint32_t on32 = ~uint32_t{0};
   for (int i = 0; i < count; ++i) {
     for (int l = 0; l < kTraitLanes; ++l) {
+      const size_t k = static_cast<size_t>(i) * kTraitLanes + l;
       const double v = l < traits ? rows[l][i] : missing;
-      block->y[static_cast<size_t>(i) * kTraitLanes + l] = v;
-      block->present[l] += v != missing;
+      const bool present = l < traits && v != missing;
+      block->y[k] = present ? v : 0.0;
+      const uint64_t m64 = present ? on64 : 0;
+      const uint32_t m32 = present ? on32 : 0;
+      std::memcpy(&block->mask[k], &m64, sizeof m64);
+      std::memcpy(&block->maskF[k], &m32, sizeof m32);
+      block->present[l] += present;
     }
   }
 }
 
 namespace {
 
-template <bool infoSums>
-void accumulateLanesWith(const TraitLanes& block, const float* x, const float* pAA,
-                         const float* pAB, const float* pBB, const int* unusable,
-                         int unusableCount, LaneSums* out) {
-  Quad sx = zero(), sy = zero(), sxy = zero(), sxx = zero();
-  Floats aa, ab, bb, is, it;
-  const Quad missing = splat(block.missing);
-  // Hot loop: one pass over the individuals for all lanes, the used ones selected by mask.
-  // Few registers are left, so the unusable genotypes are counted apart below.
-  for (int i = 0; i < block.count; ++i) {
-    const float xi = x[i];
-    if (xi == -1) continue;
-    const Quad y = load(block.y + static_cast<size_t>(i) * kTraitLanes);
-    const Quad present = notEqual(y, missing);
-    const auto presentF = floatMask(present);
-    aa.addMasked(pAA[i], presentF);
-    ab.addMasked(pAB[i], presentF);
-    bb.addMasked(pBB[i], presentF);
-    const double xd = xi;
-    const Quad xv = splat(xd);
-    sx = sx + (xv & present);
-    sy = sy + (y & present);
-    sxy = sxy + ((y * xv) & present);
-    sxx = sxx + (splat(xd * xd) & present);
-    if (infoSums) {
-      const float e = infoDosage(pAB[i], pBB[i]);
-      const float f = infoSquare(pAB[i], pBB[i]);
-      is.addMasked(e, presentF);
-      it.addMasked(f - e * e, presentF);
-    }
-  }
-  Counts errors;
-  for (int k = 0; k < unusableCount; ++k) {
-    errors.add(notEqual(load(block.y + static_cast<size_t>(unusable[k]) * kTraitLanes), missing));
-  }
-  errors.store(out->errors);
-  for (int l = 0; l < kTraitLanes; ++l) out->n[l] = block.present[l] - out->errors[l];
-  aa.store(out->aa);
-  ab.store(out->ab);
-  bb.store(out->bb);
-  store(out->sx, sx);
-  store(out->sy, sy);
-  store(out->sxy, sxy);
-  store(out->sxx, sxx);
-  is.store(out->infoS);
-  it.store(out->infoT);
-}
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define PLUVANT_AVX_LANES 1
-// The same passes with four doubles in one AVX register, for processors that have it. Same
-// operations in the same order as the portable code, so the same bits.
-#define PLUVANT_AVX __attribute__((target("avx")))
-
-PLUVANT_AVX inline __m128 floatMaskAvx(__m256d m) {
-  return _mm_shuffle_ps(_mm_castpd_ps(_mm256_castpd256_pd128(m)),
-                        _mm_castpd_ps(_mm256_extractf128_pd(m, 1)), _MM_SHUFFLE(2, 0, 2, 0));
-}
-
-template <bool infoSums>
-PLUVANT_AVX void accumulateLanesAvx(const TraitLanes& block, const float* x, const float* pAA,
-                                    const float* pAB, const float* pBB, const int* unusable,
-                                    int unusableCount, LaneSums* out) {
-  __m256d sx = _mm256_setzero_pd(), sy = sx, sxy = sx, sxx = sx;
-  __m128 aa = _mm_setzero_ps(), ab = aa, bb = aa, is = aa, it = aa;
-  const __m256d missing = _mm256_set1_pd(block.missing);
-  // Hot loop: as in accumulateLanesWith.
-  for (int i = 0; i < block.count; ++i) {
-    const float xi = x[i];
-    if (xi == -1) continue;
-    const __m256d y = _mm256_loadu_pd(block.y + static_cast<size_t>(i) * kTraitLanes);
-    const __m256d present = _mm256_cmp_pd(y, missing, _CMP_NEQ_UQ);
-    const __m128 presentF = floatMaskAvx(present);
-    aa = _mm_add_ps(aa, _mm_and_ps(_mm_set1_ps(pAA[i]), presentF));
-    ab = _mm_add_ps(ab, _mm_and_ps(_mm_set1_ps(pAB[i]), presentF));
-    bb = _mm_add_ps(bb, _mm_and_ps(_mm_set1_ps(pBB[i]), presentF));
-    const double xd = xi;
-    const __m256d xv = _mm256_set1_pd(xd);
-    sx = _mm256_add_pd(sx, _mm256_and_pd(xv, present));
-    sy = _mm256_add_pd(sy, _mm256_and_pd(y, present));
-    sxy = _mm256_add_pd(sxy, _mm256_and_pd(_mm256_mul_pd(y, xv), present));
-    sxx = _mm256_add_pd(sxx, _mm256_and_pd(_mm256_set1_pd(xd * xd), present));
-    if (infoSums) {
-      const float e = infoDosage(pAB[i], pBB[i]);
-      const float f = infoSquare(pAB[i], pBB[i]);
-      is = _mm_add_ps(is, _mm_and_ps(_mm_set1_ps(e), presentF));
-      it = _mm_add_ps(it, _mm_and_ps(_mm_set1_ps(f - e * e), presentF));
-    }
-  }
-  int64_t counts[kTraitLanes] = {0, 0, 0, 0};
-  for (int k = 0; k < unusableCount; ++k) {
-    const __m256d y = _mm256_loadu_pd(block.y + static_cast<size_t>(unusable[k]) * kTraitLanes);
-    const __m256d present = _mm256_cmp_pd(y, missing, _CMP_NEQ_UQ);
-    int64_t m[kTraitLanes];
-    _mm256_storeu_pd(reinterpret_cast<double*>(m), present);
-    for (int l = 0; l < kTraitLanes; ++l) counts[l] -= m[l];
-  }
-  for (int l = 0; l < kTraitLanes; ++l) {
-    out->errors[l] = static_cast<int>(counts[l]);
-    out->n[l] = block.present[l] - out->errors[l];
-  }
-  _mm_storeu_ps(out->aa, aa);
-  _mm_storeu_ps(out->ab, ab);
-  _mm_storeu_ps(out->bb, bb);
-  _mm256_storeu_pd(out->sx, sx);
-  _mm256_storeu_pd(out->sy, sy);
-  _mm256_storeu_pd(out->sxy, sxy);
-  _mm256_storeu_pd(out->sxx, sxx);
-  _mm_storeu_ps(out->infoS, is);
-  _mm_storeu_ps(out->infoT, it);
-}
-
-PLUVANT_AVX void residualLanesAvx(const TraitLanes& block, const float* x, const double* b,
-                                  const double* a, const double* mean, bool total,
-                                  double* ssres, double* sstot) {
-  const __m256d bv = _mm256_loadu_pd(b), av = _mm256_loadu_pd(a), meanv = _mm256_loadu_pd(mean);
-  const __m256d missing = _mm256_set1_pd(block.missing);
-  __m256d res = _mm256_setzero_pd(), tot = res;
-  // Hot loop: as in residualLanes.
-  for (int i = 0; i < block.count; ++i) {
-    const float xi = x[i];
-    if (xi == -1) continue;
-    const __m256d y = _mm256_loadu_pd(block.y + static_cast<size_t>(i) * kTraitLanes);
-    const __m256d present = _mm256_cmp_pd(y, missing, _CMP_NEQ_UQ);
-    const __m256d r =
-        _mm256_sub_pd(y, _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(static_cast<double>(xi)), bv), av));
-    res = _mm256_add_pd(res, _mm256_and_pd(_mm256_mul_pd(r, r), present));
-    if (total) {
-      const __m256d d = _mm256_sub_pd(y, meanv);
-      tot = _mm256_add_pd(tot, _mm256_and_pd(_mm256_mul_pd(d, d), present));
-    }
-  }
-  _mm256_storeu_pd(ssres, res);
-  if (total) _mm256_storeu_pd(sstot, tot);
-}
-
-// G blocks in one pass. The float sums of two blocks share one register: their lane masks
-// are interleaved by one shuffle, lanes (0, 1) of each block in the low half and (2, 3) in
-// the high half; floatSlot gives where a block's lane sits. An odd last block fills a
-// register with itself twice.
-inline int floatSlot(int member, int lane) { return (lane < 2 ? 0 : 4) + 2 * member + (lane & 1); }
-
-template <int G, bool infoSums>
-PLUVANT_AVX void accumulateGroupAvx(const TraitLanes* blocks, const float* x, const float* pAA,
-                                    const float* pAB, const float* pBB, const int* unusable,
-                                    int unusableCount, LaneSums* out) {
-  static_assert(G >= 1 && G <= 2, "two blocks fill the registers");
-  constexpr int F = (G + 1) / 2;  // float registers per sum
-  __m256d sx[G], sy[G], sxy[G], sxx[G];
-  for (int g = 0; g < G; ++g) sx[g] = sy[g] = sxy[g] = sxx[g] = _mm256_setzero_pd();
-  __m256 aa[F], ab[F], bb[F], is[F], it[F];
-  for (int f = 0; f < F; ++f) aa[f] = ab[f] = bb[f] = is[f] = it[f] = _mm256_setzero_ps();
-  const __m256d missing = _mm256_set1_pd(blocks[0].missing);
+// G blocks in one pass over the individuals: independent sums overlap, and the genotypes are
+// read once. Plain SSE2 registers (two per four doubles): on the processors this runs on,
+// they keep more sums in flight than AVX registers do.
+template <int G, bool withSy, bool infoSums>
+void accumulateGroup(const TraitLanes* blocks, const float* x, const float* pAA,
+                     const float* pAB, const float* pBB, const int* unusable, int unusableCount,
+                     LaneSums* out) {
+  Quad sx[G], sy[G], sxy[G], sxx[G];
+  Floats aa[G], ab[G], bb[G], is[G], it[G];
   const double* y[G];
-  for (int g = 0; g < G; ++g) y[g] = blocks[g].y;
+  const double* mask[G];
+  const float* maskF[G];
+#pragma GCC unroll 4
+  for (int g = 0; g < G; ++g) {
+    sx[g] = sy[g] = sxy[g] = sxx[g] = zero();
+    y[g] = blocks[g].y;
+    mask[g] = blocks[g].mask;
+    maskF[g] = blocks[g].maskF;
+  }
   const int count = blocks[0].count;
-  // Hot loop: one pass over the individuals for every lane of the group. A missing phenotype
-  // zeroes its lane's y and x, so each product and sum term is +0.0 there.
+  // Hot loop: one pass over the individuals for all lanes, the used ones selected by mask.
+  // No compare: the masks are loaded, and the phenotype terms need none (a missing
+  // phenotype is +0.0).
   for (int i = 0; i < count; ++i) {
     const float xi = x[i];
     if (xi == -1) continue;
-    const __m256d xv = _mm256_set1_pd(static_cast<double>(xi));
-    __m256d present[G];
-    for (int g = 0; g < G; ++g) {
-      const __m256d yv = _mm256_loadu_pd(y[g] + static_cast<size_t>(i) * kTraitLanes);
-      present[g] = _mm256_cmp_pd(yv, missing, _CMP_NEQ_UQ);
-      const __m256d y0 = _mm256_and_pd(yv, present[g]);
-      const __m256d x0 = _mm256_and_pd(xv, present[g]);
-      sx[g] = _mm256_add_pd(sx[g], x0);
-      sy[g] = _mm256_add_pd(sy[g], y0);
-      sxy[g] = _mm256_add_pd(sxy[g], _mm256_mul_pd(y0, x0));
-      sxx[g] = _mm256_add_pd(sxx[g], _mm256_mul_pd(x0, x0));
+    const size_t k = static_cast<size_t>(i) * kTraitLanes;
+    const double xd = xi;
+    const Quad xv = splat(xd), xx = splat(xd * xd);
+    float e = 0, q = 0;
+    if (infoSums) {
+      e = infoDosage(pAB[i], pBB[i]);
+      q = infoSquare(pAB[i], pBB[i]);
     }
-    const __m256 pA = _mm256_set1_ps(pAA[i]), pB = _mm256_set1_ps(pAB[i]), pC = _mm256_set1_ps(pBB[i]);
-    for (int f = 0; f < F; ++f) {
-      const __m256 first = _mm256_castpd_ps(present[2 * f]);
-      const __m256 second = 2 * f + 1 < G ? _mm256_castpd_ps(present[2 * f + 1]) : first;
-      const __m256 presentF = _mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
-      aa[f] = _mm256_add_ps(aa[f], _mm256_and_ps(pA, presentF));
-      ab[f] = _mm256_add_ps(ab[f], _mm256_and_ps(pB, presentF));
-      bb[f] = _mm256_add_ps(bb[f], _mm256_and_ps(pC, presentF));
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) {
+      const Quad yv = load(y[g] + k), present = load(mask[g] + k);
+      sx[g] = sx[g] + (xv & present);
+      if (withSy) sy[g] = sy[g] + yv;
+      sxy[g] = sxy[g] + yv * xv;
+      sxx[g] = sxx[g] + (xx & present);
+      const FloatMask presentF = loadFloatMask(maskF[g] + k);
+      aa[g].addMasked(pAA[i], presentF);
+      ab[g].addMasked(pAB[i], presentF);
+      bb[g].addMasked(pBB[i], presentF);
       if (infoSums) {
-        const float e = infoDosage(pAB[i], pBB[i]);
-        const float q = infoSquare(pAB[i], pBB[i]);
-        is[f] = _mm256_add_ps(is[f], _mm256_and_ps(_mm256_set1_ps(e), presentF));
-        it[f] = _mm256_add_ps(it[f], _mm256_and_ps(_mm256_set1_ps(q - e * e), presentF));
+        is[g].addMasked(e, presentF);
+        it[g].addMasked(q - e * e, presentF);
       }
     }
   }
-  alignas(32) float fa[F][8], fb[F][8], fc[F][8], fs[F][8], ft[F][8];
-  for (int f = 0; f < F; ++f) {
-    _mm256_store_ps(fa[f], aa[f]);
-    _mm256_store_ps(fb[f], ab[f]);
-    _mm256_store_ps(fc[f], bb[f]);
-    _mm256_store_ps(fs[f], is[f]);
-    _mm256_store_ps(ft[f], it[f]);
-  }
   for (int g = 0; g < G; ++g) {
     LaneSums* o = out + g;
-    int64_t counts[kTraitLanes] = {0, 0, 0, 0};
-    for (int k = 0; k < unusableCount; ++k) {
-      const __m256d yv = _mm256_loadu_pd(y[g] + static_cast<size_t>(unusable[k]) * kTraitLanes);
-      int64_t m[kTraitLanes];
-      _mm256_storeu_pd(reinterpret_cast<double*>(m), _mm256_cmp_pd(yv, missing, _CMP_NEQ_UQ));
-      for (int l = 0; l < kTraitLanes; ++l) counts[l] -= m[l];
-    }
-    for (int l = 0; l < kTraitLanes; ++l) {
-      o->errors[l] = static_cast<int>(counts[l]);
-      o->n[l] = blocks[g].present[l] - o->errors[l];
-      const int f = g / 2, slot = floatSlot(g % 2, l);
-      o->aa[l] = fa[f][slot];
-      o->ab[l] = fb[f][slot];
-      o->bb[l] = fc[f][slot];
-      o->infoS[l] = fs[f][slot];
-      o->infoT[l] = ft[f][slot];
-    }
-    _mm256_storeu_pd(o->sx, sx[g]);
-    _mm256_storeu_pd(o->sy, sy[g]);
-    _mm256_storeu_pd(o->sxy, sxy[g]);
-    _mm256_storeu_pd(o->sxx, sxx[g]);
+    countUsed(blocks[g], unusable, unusableCount, o);
+    aa[g].store(o->aa);
+    ab[g].store(o->ab);
+    bb[g].store(o->bb);
+    store(o->sx, sx[g]);
+    if (withSy) store(o->sy, sy[g]);
+    store(o->sxy, sxy[g]);
+    store(o->sxx, sxx[g]);
+    is[g].store(o->infoS);
+    it[g].store(o->infoT);
   }
 }
 
 template <int G>
-PLUVANT_AVX void residualGroupAvx(const TraitLanes* blocks, const float* x, const double (*b)[4],
-                                  const double (*a)[4], const double (*mean)[4], bool total,
-                                  double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]) {
-  static_assert(G >= 1 && G <= kLaneGroup, "a group fills the registers");
-  __m256d bv[G], av[G], meanv[G], res[G], tot[G];
-  const double* y[G];
-  for (int g = 0; g < G; ++g) {
-    bv[g] = _mm256_loadu_pd(b[g]);
-    av[g] = _mm256_loadu_pd(a[g]);
-    meanv[g] = _mm256_loadu_pd(mean[g]);
-    res[g] = tot[g] = _mm256_setzero_pd();
-    y[g] = blocks[g].y;
+void accumulateGroupWith(const TraitLanes* blocks, const float* x, const float* pAA,
+                         const float* pAB, const float* pBB, const int* unusable,
+                         int unusableCount, LaneExtras extras, LaneSums* out) {
+  if (extras.sy) {
+    if (extras.infoSums)
+      accumulateGroup<G, true, true>(blocks, x, pAA, pAB, pBB, unusable, unusableCount, out);
+    else
+      accumulateGroup<G, true, false>(blocks, x, pAA, pAB, pBB, unusable, unusableCount, out);
+  } else {
+    if (extras.infoSums)
+      accumulateGroup<G, false, true>(blocks, x, pAA, pAB, pBB, unusable, unusableCount, out);
+    else
+      accumulateGroup<G, false, false>(blocks, x, pAA, pAB, pBB, unusable, unusableCount, out);
   }
-  const __m256d missing = _mm256_set1_pd(blocks[0].missing);
+}
+
+// The second pass of rSquared for G blocks; b, a and mean hold each block's slopes,
+// intercepts and means.
+template <int G, bool total>
+void residualGroup(const TraitLanes* blocks, const float* x, const double (*b)[kTraitLanes],
+                   const double (*a)[kTraitLanes], const double (*mean)[kTraitLanes],
+                   double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]) {
+  Quad res[G], tot[G];
+  const double* y[G];
+  const double* mask[G];
+#pragma GCC unroll 4
+  for (int g = 0; g < G; ++g) {
+    res[g] = tot[g] = zero();
+    y[g] = blocks[g].y;
+    mask[g] = blocks[g].mask;
+  }
   const int count = blocks[0].count;
-  // Hot loop: as in residualLanes, the blocks' sums side by side.
+  // Hot loop: the blocks' sums side by side; slopes and intercepts are read from memory,
+  // which leaves the registers to the sums.
   for (int i = 0; i < count; ++i) {
     const float xi = x[i];
     if (xi == -1) continue;
-    const __m256d xv = _mm256_set1_pd(static_cast<double>(xi));
+    const size_t k = static_cast<size_t>(i) * kTraitLanes;
+    const Quad xv = splat(static_cast<double>(xi));
+#pragma GCC unroll 4
     for (int g = 0; g < G; ++g) {
-      const __m256d yv = _mm256_loadu_pd(y[g] + static_cast<size_t>(i) * kTraitLanes);
-      const __m256d present = _mm256_cmp_pd(yv, missing, _CMP_NEQ_UQ);
-      const __m256d r = _mm256_sub_pd(yv, _mm256_add_pd(_mm256_mul_pd(xv, bv[g]), av[g]));
-      res[g] = _mm256_add_pd(res[g], _mm256_and_pd(_mm256_mul_pd(r, r), present));
+      const Quad yv = load(y[g] + k), present = load(mask[g] + k);
+      const Quad r = yv - (xv * load(b[g]) + load(a[g]));
+      res[g] = res[g] + ((r * r) & present);
       if (total) {
-        const __m256d d = _mm256_sub_pd(yv, meanv[g]);
-        tot[g] = _mm256_add_pd(tot[g], _mm256_and_pd(_mm256_mul_pd(d, d), present));
+        const Quad d = yv - load(mean[g]);
+        tot[g] = tot[g] + ((d * d) & present);
       }
     }
   }
   for (int g = 0; g < G; ++g) {
-    _mm256_storeu_pd(ssres[g], res[g]);
-    if (total) _mm256_storeu_pd(sstot[g], tot[g]);
+    store(ssres[g], res[g]);
+    if (total) store(sstot[g], tot[g]);
   }
 }
-#endif
 
 }  // namespace
 
 void accumulateLaneGroup(const TraitLanes* blocks, int count, const float* x, const float* pAA,
                          const float* pAB, const float* pBB, const int* unusable,
-                         int unusableCount, bool infoSums, LaneSums* out, LaneCode code) {
-#if defined(PLUVANT_AVX_LANES)
-  if (code == LaneCode::kAvx) {
-    // Three blocks' sums would not fit in the registers: two, then one.
-    if (count == 3) {
-      accumulateLaneGroup(blocks, 2, x, pAA, pAB, pBB, unusable, unusableCount, infoSums, out, code);
-      accumulateLaneGroup(blocks + 2, 1, x, pAA, pAB, pBB, unusable, unusableCount, infoSums,
-                          out + 2, code);
-    } else if (count == 2) {
-      if (infoSums)
-        accumulateGroupAvx<2, true>(blocks, x, pAA, pAB, pBB, unusable, unusableCount, out);
-      else
-        accumulateGroupAvx<2, false>(blocks, x, pAA, pAB, pBB, unusable, unusableCount, out);
-    } else {
-      if (infoSums)
-        accumulateGroupAvx<1, true>(blocks, x, pAA, pAB, pBB, unusable, unusableCount, out);
-      else
-        accumulateGroupAvx<1, false>(blocks, x, pAA, pAB, pBB, unusable, unusableCount, out);
-    }
-    return;
-  }
-#endif
+                         int unusableCount, LaneExtras extras, LaneSums* out) {
   for (int g = 0; g < count; ++g)
-    accumulateLanes(blocks[g], x, pAA, pAB, pBB, unusable, unusableCount, infoSums, out + g, code);
+    accumulateGroupWith<1>(blocks + g, x, pAA, pAB, pBB, unusable, unusableCount, extras, out + g);
+}
+
+void accumulateLanes(const TraitLanes& block, const float* x, const float* pAA, const float* pAB,
+                     const float* pBB, const int* unusable, int unusableCount, LaneExtras extras,
+                     LaneSums* out) {
+  accumulateLaneGroup(&block, 1, x, pAA, pAB, pBB, unusable, unusableCount, extras, out);
 }
 
 void residualLaneGroup(const TraitLanes* blocks, int count, const float* x,
                        const LineFit (*fit)[kTraitLanes], const LaneSums* sums, bool total,
-                       double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes],
-                       LaneCode code) {
-#if defined(PLUVANT_AVX_LANES)
-  if (code == LaneCode::kAvx) {
-    double b[kLaneGroup][kTraitLanes], a[kLaneGroup][kTraitLanes], mean[kLaneGroup][kTraitLanes];
-    for (int g = 0; g < count; ++g) {
-      for (int l = 0; l < kTraitLanes; ++l) {
-        b[g][l] = fit[g][l].b;
-        a[g][l] = fit[g][l].a;
-        mean[g][l] = sums[g].sy[l] / sums[g].n[l];
-      }
+                       double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]) {
+  double b[kLaneGroup][kTraitLanes], a[kLaneGroup][kTraitLanes], mean[kLaneGroup][kTraitLanes];
+  for (int g = 0; g < count; ++g) {
+    for (int l = 0; l < kTraitLanes; ++l) {
+      b[g][l] = fit[g][l].b;
+      a[g][l] = fit[g][l].a;
+      mean[g][l] = sums[g].sy[l] / sums[g].n[l];
     }
-    if (count == 3)
-      residualGroupAvx<3>(blocks, x, b, a, mean, total, ssres, sstot);
-    else if (count == 2)
-      residualGroupAvx<2>(blocks, x, b, a, mean, total, ssres, sstot);
-    else
-      residualGroupAvx<1>(blocks, x, b, a, mean, total, ssres, sstot);
-    return;
   }
-#endif
-  for (int g = 0; g < count; ++g)
-    residualLanes(blocks[g], x, fit[g], sums[g], total, ssres[g], sstot[g], code);
+  if (total) {
+    // Twice the sums: one block at a time keeps them in registers.
+    for (int g = 0; g < count; ++g)
+      residualGroup<1, true>(blocks + g, x, b + g, a + g, mean + g, ssres + g, sstot + g);
+  } else if (count == 3) {
+    residualGroup<3, false>(blocks, x, b, a, mean, ssres, sstot);
+  } else if (count == 2) {
+    residualGroup<2, false>(blocks, x, b, a, mean, ssres, sstot);
+  } else {
+    residualGroup<1, false>(blocks, x, b, a, mean, ssres, sstot);
+  }
 }
 
-LaneCode bestLaneCode() {
-#if defined(PLUVANT_AVX_LANES)
-  static const LaneCode best = __builtin_cpu_supports("avx") ? LaneCode::kAvx : LaneCode::kPortable;
-  return best;
-#else
-  return LaneCode::kPortable;
-#endif
-}
-
-void accumulateLanes(const TraitLanes& block, const float* x, const float* pAA, const float* pAB,
-                     const float* pBB, const int* unusable, int unusableCount, bool infoSums,
-                     LaneSums* out, LaneCode code) {
-#if defined(PLUVANT_AVX_LANES)
-  if (code == LaneCode::kAvx) {
-    if (infoSums)
-      accumulateLanesAvx<true>(block, x, pAA, pAB, pBB, unusable, unusableCount, out);
-    else
-      accumulateLanesAvx<false>(block, x, pAA, pAB, pBB, unusable, unusableCount, out);
-    return;
-  }
-#endif
-  (void)code;
-  if (infoSums)
-    accumulateLanesWith<true>(block, x, pAA, pAB, pBB, unusable, unusableCount, out);
-  else
-    accumulateLanesWith<false>(block, x, pAA, pAB, pBB, unusable, unusableCount, out);
+void residualLanes(const TraitLanes& block, const float* x, const LineFit (&fit)[kTraitLanes],
+                   const LaneSums& sums, bool total, double (&ssres)[kTraitLanes],
+                   double (&sstot)[kTraitLanes]) {
+  residualLaneGroup(&block, 1, x, &fit, &sums, total, &ssres, &sstot);
 }
 
 TraitSums laneTraitSums(const LaneSums& sums, int lane) {
@@ -583,41 +417,6 @@ TraitSums laneTraitSums(const LaneSums& sums, int lane) {
   s.sxy = sums.sxy[lane];
   s.sxx = sums.sxx[lane];
   return s;
-}
-
-void residualLanes(const TraitLanes& block, const float* x, const LineFit (&fit)[kTraitLanes],
-                   const LaneSums& sums, bool total, double (&ssres)[kTraitLanes],
-                   double (&sstot)[kTraitLanes], LaneCode code) {
-  double b[kTraitLanes], a[kTraitLanes], mean[kTraitLanes];
-  for (int l = 0; l < kTraitLanes; ++l) {
-    b[l] = fit[l].b;
-    a[l] = fit[l].a;
-    mean[l] = sums.sy[l] / sums.n[l];
-  }
-#if defined(PLUVANT_AVX_LANES)
-  if (code == LaneCode::kAvx) {
-    residualLanesAvx(block, x, b, a, mean, total, ssres, sstot);
-    return;
-  }
-#endif
-  (void)code;
-  const Quad bv = load(b), av = load(a), meanv = load(mean), missing = splat(block.missing);
-  Quad res = zero(), tot = zero();
-  // Hot loop: the second pass of rSquared for all lanes.
-  for (int i = 0; i < block.count; ++i) {
-    const float xi = x[i];
-    if (xi == -1) continue;
-    const Quad y = load(block.y + static_cast<size_t>(i) * kTraitLanes);
-    const Quad present = notEqual(y, missing);
-    const Quad r = y - (splat(static_cast<double>(xi)) * bv + av);
-    res = res + ((r * r) & present);
-    if (total) {
-      const Quad d = y - meanv;
-      tot = tot + ((d * d) & present);
-    }
-  }
-  store(ssres, res);
-  if (total) store(sstot, tot);
 }
 
 double rSquaredFromSums(double ssres, double sstot) {

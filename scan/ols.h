@@ -2,6 +2,8 @@
 // intercept. Sums run in individual order in double precision; the result files depend on it.
 #pragma once
 
+#include <cstddef>
+
 // Sums over the individuals used for one trait (phenotype present, genotype usable).
 struct TraitSums {
   int n = 0;       // individuals used
@@ -48,17 +50,25 @@ constexpr int kTraitLanes = 4;
 
 // Phenotypes of up to kTraitLanes traits, individual-major with the lane fastest, so that one
 // pass over the individuals serves every trait of the block. Lanes beyond `traits` are missing.
+// The masks are kept beside the values, so that the passes load a lane's mask instead of
+// comparing with the missing value each time.
 struct TraitLanes {
   int traits = 0;
   int count = 0;
-  double missing = 0;
-  double* y = nullptr;  // count * kTraitLanes values, owned by the caller
+  double* y = nullptr;     // count * kTraitLanes phenotypes, a missing one as +0.0
+  double* mask = nullptr;  // count * kTraitLanes: all bits set where the phenotype is present
+  float* maskF = nullptr;  // the same masks as floats
   int present[kTraitLanes] = {};  // phenotypes present per lane
 };
 
-// Sets up block (whose y the caller points at room for count * kTraitLanes values) from
-// rows[0..traits), each `count` values.
-void fillTraitLanes(const double* const* rows, int traits, int count, double missing,
+// Room, in doubles, that fillTraitLanes takes for count individuals.
+constexpr size_t traitLanesRoom(int count) {
+  return static_cast<size_t>(count) * (2 * kTraitLanes + kTraitLanes / 2);
+}
+
+// Sets up block in room (traitLanesRoom(count) doubles, owned by the caller) from
+// rows[0..traits), each `count` values; a value equal to missing is a missing phenotype.
+void fillTraitLanes(const double* const* rows, int traits, int count, double missing, double* room,
                     TraitLanes* block);
 
 struct LaneSums {
@@ -70,25 +80,26 @@ struct LaneSums {
   float infoS[kTraitLanes], infoT[kTraitLanes];
 };
 
-// Which instructions the lanes run on; every choice gives the same bits. bestLaneCode() is
-// the widest this processor has.
-enum class LaneCode { kPortable, kAvx };
-LaneCode bestLaneCode();
+// What a pass sums besides what it always does.
+struct LaneExtras {
+  bool sy = true;         // the phenotype sums (they depend only on the individuals used)
+  bool infoSums = false;  // the info-score sums
+};
 
-// accumulateTrait for every lane; with infoSums also the info-score sums of the individuals
-// each lane uses (what infoScore gives over accumulateTrait's packed probabilities).
-// unusable lists the unusable genotypes (x = -1), in any order.
+// accumulateTrait for every lane; with extras.infoSums also the info-score sums of the
+// individuals each lane uses (what infoScore gives over accumulateTrait's packed
+// probabilities). Without extras.sy the sy sums are left as they are. unusable lists the
+// unusable genotypes (x = -1), in any order.
 void accumulateLanes(const TraitLanes& block, const float* x, const float* pAA, const float* pAB,
-                     const float* pBB, const int* unusable, int unusableCount, bool infoSums,
-                     LaneSums* out, LaneCode code = bestLaneCode());
+                     const float* pBB, const int* unusable, int unusableCount, LaneExtras extras,
+                     LaneSums* out);
 
 // accumulateLanes for `count` blocks (at most kLaneGroup) that share the genotypes, in one
 // pass over the individuals: independent sums overlap, and the genotypes are read once.
 constexpr int kLaneGroup = 3;
 void accumulateLaneGroup(const TraitLanes* blocks, int count, const float* x, const float* pAA,
                          const float* pAB, const float* pBB, const int* unusable,
-                         int unusableCount, bool infoSums, LaneSums* out,
-                         LaneCode code = bestLaneCode());
+                         int unusableCount, LaneExtras extras, LaneSums* out);
 
 // The sums of one lane, as accumulateTrait returns them.
 TraitSums laneTraitSums(const LaneSums& sums, int lane);
@@ -97,14 +108,13 @@ TraitSums laneTraitSums(const LaneSums& sums, int lane);
 // about each lane's mean (sy / n), which depends only on the individuals used.
 void residualLanes(const TraitLanes& block, const float* x, const LineFit (&fit)[kTraitLanes],
                    const LaneSums& sums, bool total, double (&ssres)[kTraitLanes],
-                   double (&sstot)[kTraitLanes], LaneCode code = bestLaneCode());
+                   double (&sstot)[kTraitLanes]);
 
 // residualLanes for `count` blocks (at most kLaneGroup) in one pass; fit, sums, ssres and
 // sstot hold one entry per block.
 void residualLaneGroup(const TraitLanes* blocks, int count, const float* x,
                        const LineFit (*fit)[kTraitLanes], const LaneSums* sums, bool total,
-                       double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes],
-                       LaneCode code = bestLaneCode());
+                       double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]);
 
 // rSquared's result from its two sums.
 double rSquaredFromSums(double ssres, double sstot);

@@ -60,13 +60,15 @@ struct SummaryTrackers {
   }
 };
 
-// The phenotype matrix in lanes, and each block's sums of squares about the trait means
-// with the set of individuals they were taken over. Built on the first marker after
-// phenotypesChanged().
+// The phenotype matrix in lanes, and what each block sums over the individuals it uses alone
+// (the phenotype sums and the sums of squares about the means), with the set of individuals
+// it was taken over. Built on the first marker after phenotypesChanged().
 struct LaneState {
   bool ready = false;
-  std::vector<double> y;  // blocks * phenolength * kTraitLanes
+  std::vector<double> room;  // blocks * traitLanesRoom(phenolength)
   std::vector<TraitLanes> blocks;
+  std::vector<double> sy;           // blocks * kTraitLanes
+  std::vector<int64_t> sySet;       // per block: the set number its sy belongs to, -1 none
   std::vector<double> sstot;        // blocks * kTraitLanes
   std::vector<int64_t> sstotSet;    // per block: the set number its sstot belongs to, -1 none
   std::vector<int> unusable;        // unusable individuals of the current set
@@ -78,14 +80,16 @@ LaneState lanes;
 
 void prepareLanes() {
   const int blocks = (phenorows + kTraitLanes - 1) / kTraitLanes;
-  lanes.y.assign(static_cast<size_t>(blocks) * phenolength * kTraitLanes, 0);
+  const size_t room = traitLanesRoom(phenolength);
+  lanes.room.assign(static_cast<size_t>(blocks) * room, 0);
   lanes.blocks.assign(blocks, TraitLanes());
   for (int b = 0; b < blocks; ++b) {
-    TraitLanes& t = lanes.blocks[b];
-    t.y = lanes.y.data() + static_cast<size_t>(b) * phenolength * kTraitLanes;
     fillTraitLanes(phenoMat + b * kTraitLanes, std::min(kTraitLanes, phenorows - b * kTraitLanes),
-                   phenolength, na_value, &t);
+                   phenolength, na_value, lanes.room.data() + static_cast<size_t>(b) * room,
+                   &lanes.blocks[b]);
   }
+  lanes.sy.assign(static_cast<size_t>(blocks) * kTraitLanes, 0);
+  lanes.sySet.assign(blocks, -1);
   lanes.sstot.assign(static_cast<size_t>(blocks) * kTraitLanes, 0);
   lanes.sstotSet.assign(blocks, -1);
   lanes.unusable.clear();
@@ -93,9 +97,9 @@ void prepareLanes() {
   lanes.ready = true;
 }
 
-// The sums of squares about the means depend only on which individuals are used: a marker
-// with the same unusable genotypes as the one before keeps the set number, and the blocks
-// reuse what they computed for it.
+// Sums that depend only on which individuals are used: a marker with the same unusable
+// genotypes as the one before keeps the set number, and the blocks reuse what they computed
+// for it.
 void noteUnusableSet() {
   lanes.scratch.clear();
   for (int i = 0; i < phenolength; ++i)
@@ -103,6 +107,30 @@ void noteUnusableSet() {
   if (lanes.scratch != lanes.unusable) {
     lanes.unusable.swap(lanes.scratch);
     ++lanes.set;
+  }
+}
+
+// Whether every block of the group [start, start + size) holds sums of the current set.
+bool groupCurrent(const std::vector<int64_t>& sets, int start, int size) {
+  for (int g = 0; g < size; ++g)
+    if (sets[start + g] != lanes.set) return false;
+  return true;
+}
+
+// After a pass over the group: keeps the sums it took (fresh) in the cache, or gives the
+// cached ones to the group; sums(g) is where member g's sums are.
+template <typename Sums>
+void syncCache(std::vector<double>& cache, std::vector<int64_t>& sets, int start, int size,
+               bool fresh, Sums sums) {
+  for (int g = 0; g < size; ++g) {
+    double* cached = &cache[static_cast<size_t>(start + g) * kTraitLanes];
+    double* group = sums(g);
+    if (fresh) {
+      std::copy(group, group + kTraitLanes, cached);
+      sets[start + g] = lanes.set;
+    } else {
+      std::copy(cached, cached + kTraitLanes, group);
+    }
   }
 }
 
@@ -129,9 +157,14 @@ void dataAnalysis() {
     const int groupStart = blockIndex - member;
     const int groupSize = std::min(kLaneGroup, blockCount - groupStart);
     if (member == 0) {
+      LaneExtras extras;
+      extras.sy = !groupCurrent(lanes.sySet, groupStart, groupSize);
+      extras.infoSums = pack;
       accumulateLaneGroup(&lanes.blocks[groupStart], groupSize, individual, countAA, countAB,
                           countBB, lanes.unusable.data(), static_cast<int>(lanes.unusable.size()),
-                          pack, groupSums);
+                          extras, groupSums);
+      syncCache(lanes.sy, lanes.sySet, groupStart, groupSize, extras.sy,
+                [&](int g) { return groupSums[g].sy; });
       for (int g = 0; g < groupSize; ++g)
         for (int l = 0; l < kTraitLanes; ++l) groupFits[g][l] = fitLine(laneTraitSums(groupSums[g], l));
     }
@@ -166,19 +199,11 @@ void dataAnalysis() {
       if (!groupResiduals) {
         // Sums of squares about the means are taken anew only for blocks whose set of
         // individuals changed; the others keep what they have.
-        bool reuse = true;
-        for (int g = 0; g < groupSize; ++g) reuse = reuse && lanes.sstotSet[groupStart + g] == lanes.set;
+        const bool fresh = !groupCurrent(lanes.sstotSet, groupStart, groupSize);
         residualLaneGroup(&lanes.blocks[groupStart], groupSize, individual, groupFits, groupSums,
-                          !reuse, groupRes, groupTot);
-        for (int g = 0; g < groupSize; ++g) {
-          double* cached = &lanes.sstot[static_cast<size_t>(groupStart + g) * kTraitLanes];
-          if (reuse) {
-            std::copy(cached, cached + kTraitLanes, groupTot[g]);
-          } else {
-            std::copy(groupTot[g], groupTot[g] + kTraitLanes, cached);
-            lanes.sstotSet[groupStart + g] = lanes.set;
-          }
-        }
+                          fresh, groupRes, groupTot);
+        syncCache(lanes.sstot, lanes.sstotSet, groupStart, groupSize, fresh,
+                  [&](int g) { return groupTot[g]; });
         groupResiduals = true;
       }
       row.r2 = rSquaredFromSums(ssres[l], sstot[l]);

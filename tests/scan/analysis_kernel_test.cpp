@@ -227,16 +227,12 @@ TEST(GenotypeArithmetic, InfoScore) {
 // The lanes must give the scalar passes' sums bit for bit: each trait of a block against
 // accumulateTrait, rSquared's sums and infoScore over the packed probabilities. Blocks with
 // unused lanes, NaN and negative-zero phenotypes, a trait with no phenotype at all, and
-// unusable genotypes listed out of order. Every instruction set this processor has.
+// unusable genotypes listed out of order.
 TEST(AnalysisKernel, LanesGiveTheScalarSumsBitForBit) {
   auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-  std::vector<LaneCode> codes = {LaneCode::kPortable};
-  if (bestLaneCode() != LaneCode::kPortable) codes.push_back(bestLaneCode());
-  for (const LaneCode code : codes) {
   for (const int traits : {1, 3, 4}) {
     for (const unsigned seed : {5u, 6u}) {
-      SCOPED_TRACE(testing::Message() << traits << " traits, seed " << seed << ", code "
-                                      << static_cast<int>(code));
+      SCOPED_TRACE(testing::Message() << traits << " traits, seed " << seed);
       std::mt19937 rng(seed);
       std::uniform_real_distribution<double> u(0, 1);
       const int n = 700;
@@ -258,33 +254,39 @@ TEST(AnalysisKernel, LanesGiveTheScalarSumsBitForBit) {
       if (traits > 1) y[1][17] = std::nan("");
       std::vector<const double*> rows;
       for (const auto& r : y) rows.push_back(r.data());
-      std::vector<double> room(static_cast<size_t>(n) * kTraitLanes);
+      std::vector<double> room(traitLanesRoom(n));
       TraitLanes block;
-      block.y = room.data();
-      fillTraitLanes(rows.data(), traits, n, NA, &block);
+      fillTraitLanes(rows.data(), traits, n, NA, room.data(), &block);
       LaneSums sums;
+      const LaneExtras all{true, true};
       accumulateLanes(block, x.data(), pAA.data(), pAB.data(), pBB.data(), unusable.data(),
-                      static_cast<int>(unusable.size()), true, &sums, code);
+                      static_cast<int>(unusable.size()), all, &sums);
       LineFit fits[kTraitLanes];
       for (int l = 0; l < kTraitLanes; ++l) fits[l] = fitLine(laneTraitSums(sums, l));
       double ssres[kTraitLanes], sstot[kTraitLanes];
-      residualLanes(block, x.data(), fits, sums, true, ssres, sstot, code);
+      residualLanes(block, x.data(), fits, sums, true, ssres, sstot);
 
       // A group of three blocks, the second with the traits in reverse order, must give each
       // block's sums as it gives them alone.
       std::vector<const double*> reversed(rows.rbegin(), rows.rend());
-      std::vector<double> room2(static_cast<size_t>(n) * kTraitLanes);
+      std::vector<double> room2(traitLanesRoom(n));
       TraitLanes group[3] = {block, TraitLanes(), block};
-      group[1].y = room2.data();
-      fillTraitLanes(reversed.data(), traits, n, NA, &group[1]);
+      fillTraitLanes(reversed.data(), traits, n, NA, room2.data(), &group[1]);
+      // Without the phenotype sums the group leaves sy as it finds it; they come from the
+      // lone block's pass, as a cache would give them.
       LaneSums groupSums[3];
+      for (int g = 0; g < 3; ++g)
+        for (int l = 0; l < kTraitLanes; ++l) groupSums[g].sy[l] = sums.sy[g == 1 && l < traits ? traits - 1 - l : l];
       accumulateLaneGroup(group, 3, x.data(), pAA.data(), pAB.data(), pBB.data(), unusable.data(),
-                          static_cast<int>(unusable.size()), true, groupSums, code);
+                          static_cast<int>(unusable.size()), LaneExtras{false, true}, groupSums);
       LineFit groupFits[3][kTraitLanes];
       for (int g = 0; g < 3; ++g)
         for (int l = 0; l < kTraitLanes; ++l) groupFits[g][l] = fitLine(laneTraitSums(groupSums[g], l));
       double groupRes[3][kTraitLanes], groupTot[3][kTraitLanes];
-      residualLaneGroup(group, 3, x.data(), groupFits, groupSums, true, groupRes, groupTot, code);
+      residualLaneGroup(group, 3, x.data(), groupFits, groupSums, true, groupRes, groupTot);
+      // Without the sums about the means the residual sums come from a pass of its own.
+      double groupResOnly[3][kTraitLanes], unused[3][kTraitLanes];
+      residualLaneGroup(group, 3, x.data(), groupFits, groupSums, false, groupResOnly, unused);
       for (int g = 0; g < 3; ++g) {
         for (int t = 0; t < traits; ++t) {
           SCOPED_TRACE(testing::Message() << "group member " << g << ", trait " << t);
@@ -298,6 +300,7 @@ TEST(AnalysisKernel, LanesGiveTheScalarSumsBitForBit) {
           EXPECT_TRUE(same(groupSums[g].infoS[l], sums.infoS[t]) &&
                       same(groupSums[g].infoT[l], sums.infoT[t]));
           EXPECT_TRUE(same(groupRes[g][l], ssres[t]) && same(groupTot[g][l], sstot[t]));
+          EXPECT_TRUE(same(groupResOnly[g][l], ssres[t]));
         }
       }
 
@@ -321,6 +324,5 @@ TEST(AnalysisKernel, LanesGiveTheScalarSumsBitForBit) {
         EXPECT_TRUE(same(rSquaredFromSums(ssres[t], sstot[t]), r2)) << r2;
       }
     }
-  }
   }
 }
