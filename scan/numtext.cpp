@@ -35,6 +35,17 @@ struct PowersOfTen {
   }
 };
 
+// |v| = m * 2^e exactly, read from the bits: m below 2^53 (the hidden bit set for normal
+// numbers), the exponent of its last place in e.
+void splitDouble(double v, uint64_t* m, int* e) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+  *m = biased == 0 ? fraction : fraction | (uint64_t{1} << 52);
+  *e = (biased == 0 ? 1 : biased) - 1075;
+}
+
 long double powerOfTen(int k) {
   static const PowersOfTen powers;
   return powers.table[k + 350];
@@ -49,13 +60,11 @@ char* appendFixed(char* out, double v) {
   // |v| < 2^40 keeps v * 10^6 below 2^60 in the integer arithmetic below.
   if (!(std::fabs(v) < 1099511627776.0)) return viaPrintf(out, "%f", v, kFixedRoomHuge);
   if (std::signbit(v)) *out++ = '-';
-  const double a = std::fabs(v);
-  // a = m * 2^e exactly, m a 53-bit integer; round m * 10^6 * 2^e to a whole number, ties to
-  // even, as glibc does in the default rounding mode.
-  int e = 0;
-  const double fr = std::frexp(a, &e);
-  const uint64_t m = static_cast<uint64_t>(std::ldexp(fr, 53));
-  e -= 53;
+  // |v| = m * 2^e exactly, m an integer below 2^53; round m * 10^6 * 2^e to a whole number,
+  // ties to even, as glibc does in the default rounding mode.
+  uint64_t m;
+  int e;
+  splitDouble(v, &m, &e);
   const unsigned __int128 p = static_cast<unsigned __int128>(m) * 1000000u;
   uint64_t q;
   if (e >= 0) {
@@ -90,7 +99,14 @@ char* appendScientific(char* out, double v, int digits) {
   if (!std::isfinite(v) || v == 0 || digits < 1 || digits > 15)
     return viaPrintf(out, format, v, kNumberRoom);
   const long double a = std::fabs(static_cast<long double>(v));
-  int exponent = static_cast<int>(std::floor(std::log10(std::fabs(v))));
+  // The decimal exponent from the binary one: |v| lies in [2^(b-1), 2^b) with b the bit
+  // length of m * 2^e, so floor(log10 |v|) is floor((b - 1) log10 2) or one more; the
+  // scaling below settles which.
+  uint64_t m;
+  int e;
+  splitDouble(v, &m, &e);
+  const int bitLength = 64 - __builtin_clzll(m) + e;
+  int exponent = static_cast<int>(std::floor((bitLength - 1) * 0.30102999566398120));
   const long double low = powerOfTen(digits), high = powerOfTen(digits + 1);
   long double scaled = a * powerOfTen(digits - exponent);
   if (scaled >= high) {
@@ -100,13 +116,14 @@ char* appendScientific(char* out, double v, int digits) {
     --exponent;
     scaled = a * powerOfTen(digits - exponent);
   }
+  if (!(scaled >= low && scaled < high)) return viaPrintf(out, format, v, kNumberRoom);
   // The scaled value carries a relative error of a few 1e-19; a fraction that close to one
-  // half could round either way, so printf decides.
-  const long double whole = std::floor(scaled);
-  const long double fraction = scaled - whole;
-  if (!(scaled >= low && scaled < high) || std::fabs(fraction - 0.5L) < 1e-9L * high)
-    return viaPrintf(out, format, v, kNumberRoom);
-  uint64_t d = static_cast<uint64_t>(whole) + (fraction > 0.5L ? 1 : 0);
+  // half could round either way, so printf decides. The conversion truncates, which for
+  // the positive scaled value is its floor.
+  const uint64_t whole = static_cast<uint64_t>(scaled);
+  const long double fraction = scaled - static_cast<long double>(whole);
+  if (std::fabs(fraction - 0.5L) < 1e-9L * high) return viaPrintf(out, format, v, kNumberRoom);
+  uint64_t d = whole + (fraction > 0.5L ? 1 : 0);
   if (d == static_cast<uint64_t>(high)) {
     d = static_cast<uint64_t>(low);
     ++exponent;

@@ -86,7 +86,7 @@ double tStatistic(double r2, int n) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Lanes: four traits as two pairs of doubles (SSE2, which every x86-64 has) and one quad of
+// Lanes: four traits as two pairs of doubles (SSE2, which every x86-64 has) and a quad of
 // floats. Plain IEEE operations lane by lane, no contraction, so each lane computes exactly
 // what the scalar loops above compute. A missing phenotype is stored as +0.0, so its product
 // and sum terms are +0.0; terms that do not go through y are masked to +0.0.
@@ -95,115 +95,86 @@ static_assert(kTraitLanes == 4, "the lane code below holds four traits");
 
 namespace {
 
-#if defined(__SSE2__)
-struct Quad {  // four doubles
-  __m128d lo, hi;
-};
-inline Quad load(const double* p) { return {_mm_loadu_pd(p), _mm_loadu_pd(p + 2)}; }
-inline Quad splat(double v) { return {_mm_set1_pd(v), _mm_set1_pd(v)}; }
-inline Quad zero() { return {_mm_setzero_pd(), _mm_setzero_pd()}; }
-inline Quad operator+(Quad a, Quad b) { return {_mm_add_pd(a.lo, b.lo), _mm_add_pd(a.hi, b.hi)}; }
-inline Quad operator-(Quad a, Quad b) { return {_mm_sub_pd(a.lo, b.lo), _mm_sub_pd(a.hi, b.hi)}; }
-inline Quad operator*(Quad a, Quad b) { return {_mm_mul_pd(a.lo, b.lo), _mm_mul_pd(a.hi, b.hi)}; }
-inline Quad operator&(Quad a, Quad m) { return {_mm_and_pd(a.lo, m.lo), _mm_and_pd(a.hi, m.hi)}; }
-inline void store(double* p, Quad a) {
-  _mm_storeu_pd(p, a.lo);
-  _mm_storeu_pd(p + 2, a.hi);
-}
-using FloatMask = __m128;
-inline FloatMask loadFloatMask(const float* p) { return _mm_loadu_ps(p); }
-// A lane's int count from a Quad mask: subtracting the all-ones mask (-1) counts one.
-struct Counts {
-  __m128i lo = _mm_setzero_si128(), hi = _mm_setzero_si128();
-  void add(Quad m) {
-    lo = _mm_sub_epi64(lo, _mm_castpd_si128(m.lo));
-    hi = _mm_sub_epi64(hi, _mm_castpd_si128(m.hi));
-  }
-  void store(int* out) const {
-    int64_t v[4];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(v), lo);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(v + 2), hi);
-    for (int l = 0; l < 4; ++l) out[l] = static_cast<int>(v[l]);
-  }
-};
-struct Floats {
-  __m128 v = _mm_setzero_ps();
-  void addMasked(float x, FloatMask mask) { v = _mm_add_ps(v, _mm_and_ps(_mm_set1_ps(x), mask)); }
-  void store(float* out) const { _mm_storeu_ps(out, v); }
-};
+#if defined(__GNUC__) || defined(__clang__)
+#define PLUVANT_INLINE inline __attribute__((always_inline))
 #else
-struct Quad {
-  double v[4];
-};
-inline Quad load(const double* p) { return {{p[0], p[1], p[2], p[3]}}; }
-inline Quad splat(double x) { return {{x, x, x, x}}; }
-inline Quad zero() { return splat(0.0); }
-#define PLUVANT_LANEWISE(op)                                           \
-  inline Quad operator op(Quad a, Quad b) {                            \
-    Quad r;                                                            \
-    for (int l = 0; l < 4; ++l) r.v[l] = a.v[l] op b.v[l];             \
-    return r;                                                          \
-  }
-PLUVANT_LANEWISE(+)
-PLUVANT_LANEWISE(-)
-PLUVANT_LANEWISE(*)
-#undef PLUVANT_LANEWISE
-inline Quad operator&(Quad a, Quad m) {
-  Quad r;
-  for (int l = 0; l < 4; ++l) {
-    uint64_t x, y;
-    std::memcpy(&x, &a.v[l], 8);
-    std::memcpy(&y, &m.v[l], 8);
-    x &= y;
-    std::memcpy(&r.v[l], &x, 8);
-  }
-  return r;
+#define PLUVANT_INLINE inline
+#endif
+
+#if defined(__SSE2__)
+using Pair = __m128d;  // two doubles
+PLUVANT_INLINE Pair load(const double* p) { return _mm_loadu_pd(p); }
+PLUVANT_INLINE Pair splat(double v) { return _mm_set1_pd(v); }
+PLUVANT_INLINE Pair zero() { return _mm_setzero_pd(); }
+PLUVANT_INLINE Pair add(Pair a, Pair b) { return _mm_add_pd(a, b); }
+PLUVANT_INLINE Pair sub(Pair a, Pair b) { return _mm_sub_pd(a, b); }
+PLUVANT_INLINE Pair mul(Pair a, Pair b) { return _mm_mul_pd(a, b); }
+PLUVANT_INLINE Pair masked(Pair a, Pair m) { return _mm_and_pd(a, m); }
+PLUVANT_INLINE void store(double* p, Pair a) { _mm_storeu_pd(p, a); }
+using Floats = __m128;  // four floats
+PLUVANT_INLINE Floats zeroFloats() { return _mm_setzero_ps(); }
+PLUVANT_INLINE Floats loadFloats(const float* p) { return _mm_loadu_ps(p); }
+// sum + (x & mask) in every lane.
+PLUVANT_INLINE Floats addMasked(Floats sum, float x, Floats mask) {
+  return _mm_add_ps(sum, _mm_and_ps(_mm_set1_ps(x), mask));
 }
-inline void store(double* p, Quad a) {
-  for (int l = 0; l < 4; ++l) p[l] = a.v[l];
-}
-struct FloatMask {
-  bool on[4];
+PLUVANT_INLINE void storeFloats(float* p, Floats a) { _mm_storeu_ps(p, a); }
+#else
+struct Pair {
+  double v[2];
 };
-inline FloatMask loadFloatMask(const float* p) {
-  FloatMask f;
+inline uint64_t bitsOf(double d) {
+  uint64_t b;
+  std::memcpy(&b, &d, sizeof b);
+  return b;
+}
+inline double fromBits(uint64_t b) {
+  double d;
+  std::memcpy(&d, &b, sizeof d);
+  return d;
+}
+inline Pair load(const double* p) { return {{p[0], p[1]}}; }
+inline Pair splat(double x) { return {{x, x}}; }
+inline Pair zero() { return splat(0.0); }
+inline Pair add(Pair a, Pair b) { return {{a.v[0] + b.v[0], a.v[1] + b.v[1]}}; }
+inline Pair sub(Pair a, Pair b) { return {{a.v[0] - b.v[0], a.v[1] - b.v[1]}}; }
+inline Pair mul(Pair a, Pair b) { return {{a.v[0] * b.v[0], a.v[1] * b.v[1]}}; }
+inline Pair masked(Pair a, Pair m) {
+  return {{fromBits(bitsOf(a.v[0]) & bitsOf(m.v[0])), fromBits(bitsOf(a.v[1]) & bitsOf(m.v[1]))}};
+}
+inline void store(double* p, Pair a) {
+  p[0] = a.v[0];
+  p[1] = a.v[1];
+}
+struct Floats {
+  float v[4];
+};
+inline Floats zeroFloats() { return {{0, 0, 0, 0}}; }
+inline Floats loadFloats(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
+inline Floats addMasked(Floats sum, float x, Floats mask) {
   for (int l = 0; l < 4; ++l) {
     uint32_t bits;
-    std::memcpy(&bits, p + l, sizeof bits);
-    f.on[l] = bits != 0;
+    std::memcpy(&bits, &mask.v[l], sizeof bits);
+    sum.v[l] += bits != 0 ? x : 0.0f;
   }
-  return f;
+  return sum;
 }
-struct Counts {
-  int v[4] = {0, 0, 0, 0};
-  void add(Quad m) {
-    for (int l = 0; l < 4; ++l) {
-      uint64_t bits;
-      std::memcpy(&bits, &m.v[l], sizeof bits);
-      v[l] += bits != 0;
-    }
-  }
-  void store(int* out) const {
-    for (int l = 0; l < 4; ++l) out[l] = v[l];
-  }
-};
-struct Floats {
-  float v[4] = {0, 0, 0, 0};
-  void addMasked(float x, FloatMask mask) {
-    for (int l = 0; l < 4; ++l) v[l] += mask.on[l] ? x : 0.0f;
-  }
-  void store(float* out) const {
-    for (int l = 0; l < 4; ++l) out[l] = v[l];
-  }
-};
+inline void storeFloats(float* p, Floats a) {
+  for (int l = 0; l < 4; ++l) p[l] = a.v[l];
+}
 #endif
 
 // Errors and counts of individuals used, from the masks of the unusable genotypes.
 void countUsed(const TraitLanes& block, const int* unusable, int unusableCount, LaneSums* out) {
-  Counts errors;
-  for (int k = 0; k < unusableCount; ++k)
-    errors.add(load(block.mask + static_cast<size_t>(unusable[k]) * kTraitLanes));
-  errors.store(out->errors);
+  for (int l = 0; l < kTraitLanes; ++l) out->errors[l] = 0;
+  for (int k = 0; k < unusableCount; ++k) {
+    const double* mask = block.mask + static_cast<size_t>(unusable[k]) * kTraitLanes;
+    for (int l = 0; l < kTraitLanes; ++l) {
+      uint64_t bits;
+      std::memcpy(&bits, mask + l, sizeof bits);
+      out->errors[l] += bits != 0;
+    }
+  }
   for (int l = 0; l < kTraitLanes; ++l) out->n[l] = block.present[l] - out->errors[l];
 }
 
@@ -218,16 +189,14 @@ void fillTraitLanes(const double* const* rows, int traits, int count, double mis
   block->mask = room + values;
   block->maskF = reinterpret_cast<float*>(room + 2 * values);
   for (int l = 0; l < kTraitLanes; ++l) block->present[l] = 0;
-  const uint64_t on64 = ~uint64_t{0};
-  const uint32_t on32 = ~uint32_t{0};
   for (int i = 0; i < count; ++i) {
     for (int l = 0; l < kTraitLanes; ++l) {
       const size_t k = static_cast<size_t>(i) * kTraitLanes + l;
       const double v = l < traits ? rows[l][i] : missing;
       const bool present = l < traits && v != missing;
       block->y[k] = present ? v : 0.0;
-      const uint64_t m64 = present ? on64 : 0;
-      const uint32_t m32 = present ? on32 : 0;
+      const uint64_t m64 = present ? ~uint64_t{0} : 0;
+      const uint32_t m32 = present ? ~uint32_t{0} : 0;
       std::memcpy(&block->mask[k], &m64, sizeof m64);
       std::memcpy(&block->maskF[k], &m32, sizeof m32);
       block->present[l] += present;
@@ -237,21 +206,29 @@ void fillTraitLanes(const double* const* rows, int traits, int count, double mis
 
 namespace {
 
+// The pairs of lanes a pass computes for member g of a group of G blocks: a last block with
+// at most two traits (narrow) needs only its first pair; the other lanes keep +0.0 sums.
+template <int G, bool narrow>
+constexpr int pairsOf(int g) {
+  return narrow && g == G - 1 ? 1 : 2;
+}
+
 // G blocks in one pass over the individuals: independent sums overlap, and the genotypes are
-// read once. Plain SSE2 registers (two per four doubles): on the processors this runs on,
-// they keep more sums in flight than AVX registers do.
-template <int G, bool withSy, bool infoSums>
-void accumulateGroup(const TraitLanes* blocks, const float* x, const float* pAA,
-                     const float* pAB, const float* pBB, const int* unusable, int unusableCount,
-                     LaneSums* out) {
-  Quad sx[G], sy[G], sxy[G], sxx[G];
+// read once. Pairs of doubles rather than AVX quads: on the processors this runs on, they
+// keep more sums in flight.
+template <int G, bool narrow, bool withSy, bool infoSums>
+PLUVANT_INLINE void accumulateGroup(const TraitLanes* blocks, const float* x, const float* pAA,
+                                    const float* pAB, const float* pBB, const int* unusable,
+                                    int unusableCount, LaneSums* out) {
+  Pair sx[G][2], sy[G][2], sxy[G][2], sxx[G][2];
   Floats aa[G], ab[G], bb[G], is[G], it[G];
   const double* y[G];
   const double* mask[G];
   const float* maskF[G];
 #pragma GCC unroll 4
   for (int g = 0; g < G; ++g) {
-    sx[g] = sy[g] = sxy[g] = sxx[g] = zero();
+    for (int h = 0; h < 2; ++h) sx[g][h] = sy[g][h] = sxy[g][h] = sxx[g][h] = zero();
+    aa[g] = ab[g] = bb[g] = is[g] = it[g] = zeroFloats();
     y[g] = blocks[g].y;
     mask[g] = blocks[g].mask;
     maskF[g] = blocks[g].maskF;
@@ -265,7 +242,7 @@ void accumulateGroup(const TraitLanes* blocks, const float* x, const float* pAA,
     if (xi == -1) continue;
     const size_t k = static_cast<size_t>(i) * kTraitLanes;
     const double xd = xi;
-    const Quad xv = splat(xd), xx = splat(xd * xd);
+    const Pair xv = splat(xd), xx = splat(xd * xd);
     float e = 0, q = 0;
     if (infoSums) {
       e = infoDosage(pAB[i], pBB[i]);
@@ -273,65 +250,53 @@ void accumulateGroup(const TraitLanes* blocks, const float* x, const float* pAA,
     }
 #pragma GCC unroll 4
     for (int g = 0; g < G; ++g) {
-      const Quad yv = load(y[g] + k), present = load(mask[g] + k);
-      sx[g] = sx[g] + (xv & present);
-      if (withSy) sy[g] = sy[g] + yv;
-      sxy[g] = sxy[g] + yv * xv;
-      sxx[g] = sxx[g] + (xx & present);
-      const FloatMask presentF = loadFloatMask(maskF[g] + k);
-      aa[g].addMasked(pAA[i], presentF);
-      ab[g].addMasked(pAB[i], presentF);
-      bb[g].addMasked(pBB[i], presentF);
+      for (int h = 0; h < pairsOf<G, narrow>(g); ++h) {
+        const Pair yv = load(y[g] + k + 2 * h), present = load(mask[g] + k + 2 * h);
+        sx[g][h] = add(sx[g][h], masked(xv, present));
+        if (withSy) sy[g][h] = add(sy[g][h], yv);
+        sxy[g][h] = add(sxy[g][h], mul(yv, xv));
+        sxx[g][h] = add(sxx[g][h], masked(xx, present));
+      }
+      const Floats presentF = loadFloats(maskF[g] + k);
+      aa[g] = addMasked(aa[g], pAA[i], presentF);
+      ab[g] = addMasked(ab[g], pAB[i], presentF);
+      bb[g] = addMasked(bb[g], pBB[i], presentF);
       if (infoSums) {
-        is[g].addMasked(e, presentF);
-        it[g].addMasked(q - e * e, presentF);
+        is[g] = addMasked(is[g], e, presentF);
+        it[g] = addMasked(it[g], q - e * e, presentF);
       }
     }
   }
   for (int g = 0; g < G; ++g) {
     LaneSums* o = out + g;
     countUsed(blocks[g], unusable, unusableCount, o);
-    aa[g].store(o->aa);
-    ab[g].store(o->ab);
-    bb[g].store(o->bb);
-    store(o->sx, sx[g]);
-    if (withSy) store(o->sy, sy[g]);
-    store(o->sxy, sxy[g]);
-    store(o->sxx, sxx[g]);
-    is[g].store(o->infoS);
-    it[g].store(o->infoT);
-  }
-}
-
-template <int G>
-void accumulateGroupWith(const TraitLanes* blocks, const float* x, const float* pAA,
-                         const float* pAB, const float* pBB, const int* unusable,
-                         int unusableCount, LaneExtras extras, LaneSums* out) {
-  if (extras.sy) {
-    if (extras.infoSums)
-      accumulateGroup<G, true, true>(blocks, x, pAA, pAB, pBB, unusable, unusableCount, out);
-    else
-      accumulateGroup<G, true, false>(blocks, x, pAA, pAB, pBB, unusable, unusableCount, out);
-  } else {
-    if (extras.infoSums)
-      accumulateGroup<G, false, true>(blocks, x, pAA, pAB, pBB, unusable, unusableCount, out);
-    else
-      accumulateGroup<G, false, false>(blocks, x, pAA, pAB, pBB, unusable, unusableCount, out);
+    storeFloats(o->aa, aa[g]);
+    storeFloats(o->ab, ab[g]);
+    storeFloats(o->bb, bb[g]);
+    storeFloats(o->infoS, is[g]);
+    storeFloats(o->infoT, it[g]);
+    for (int h = 0; h < 2; ++h) {
+      store(o->sx + 2 * h, sx[g][h]);
+      if (withSy) store(o->sy + 2 * h, sy[g][h]);
+      store(o->sxy + 2 * h, sxy[g][h]);
+      store(o->sxx + 2 * h, sxx[g][h]);
+    }
   }
 }
 
 // The second pass of rSquared for G blocks; b, a and mean hold each block's slopes,
 // intercepts and means.
-template <int G, bool total>
-void residualGroup(const TraitLanes* blocks, const float* x, const double (*b)[kTraitLanes],
-                   const double (*a)[kTraitLanes], const double (*mean)[kTraitLanes],
-                   double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]) {
-  Quad res[G], tot[G];
+template <int G, bool narrow, bool total>
+PLUVANT_INLINE void residualGroup(const TraitLanes* blocks, const float* x,
+                                  const double (*b)[kTraitLanes], const double (*a)[kTraitLanes],
+                                  const double (*mean)[kTraitLanes], double (*ssres)[kTraitLanes],
+                                  double (*sstot)[kTraitLanes]) {
+  Pair res[G][2], tot[G][2];
   const double* y[G];
   const double* mask[G];
 #pragma GCC unroll 4
   for (int g = 0; g < G; ++g) {
-    res[g] = tot[g] = zero();
+    for (int h = 0; h < 2; ++h) res[g][h] = tot[g][h] = zero();
     y[g] = blocks[g].y;
     mask[g] = blocks[g].mask;
   }
@@ -342,31 +307,125 @@ void residualGroup(const TraitLanes* blocks, const float* x, const double (*b)[k
     const float xi = x[i];
     if (xi == -1) continue;
     const size_t k = static_cast<size_t>(i) * kTraitLanes;
-    const Quad xv = splat(static_cast<double>(xi));
+    const Pair xv = splat(static_cast<double>(xi));
 #pragma GCC unroll 4
     for (int g = 0; g < G; ++g) {
-      const Quad yv = load(y[g] + k), present = load(mask[g] + k);
-      const Quad r = yv - (xv * load(b[g]) + load(a[g]));
-      res[g] = res[g] + ((r * r) & present);
-      if (total) {
-        const Quad d = yv - load(mean[g]);
-        tot[g] = tot[g] + ((d * d) & present);
+      for (int h = 0; h < pairsOf<G, narrow>(g); ++h) {
+        const Pair yv = load(y[g] + k + 2 * h), present = load(mask[g] + k + 2 * h);
+        const Pair r = sub(yv, add(mul(xv, load(b[g] + 2 * h)), load(a[g] + 2 * h)));
+        res[g][h] = add(res[g][h], masked(mul(r, r), present));
+        if (total) {
+          const Pair d = sub(yv, load(mean[g] + 2 * h));
+          tot[g][h] = add(tot[g][h], masked(mul(d, d), present));
+        }
       }
     }
   }
   for (int g = 0; g < G; ++g) {
-    store(ssres[g], res[g]);
-    if (total) store(sstot[g], tot[g]);
+    for (int h = 0; h < 2; ++h) {
+      store(ssres[g] + 2 * h, res[g][h]);
+      if (total) store(sstot[g] + 2 * h, tot[g][h]);
+    }
   }
 }
+
+// One block at a time; the sums of two blocks would not fit in the registers.
+template <bool narrow>
+PLUVANT_INLINE void accumulateBlock(const TraitLanes* block, const float* x, const float* pAA,
+                                    const float* pAB, const float* pBB, const int* unusable,
+                                    int unusableCount, LaneExtras extras, LaneSums* out) {
+  if (extras.sy) {
+    if (extras.infoSums)
+      accumulateGroup<1, narrow, true, true>(block, x, pAA, pAB, pBB, unusable, unusableCount, out);
+    else
+      accumulateGroup<1, narrow, true, false>(block, x, pAA, pAB, pBB, unusable, unusableCount, out);
+  } else {
+    if (extras.infoSums)
+      accumulateGroup<1, narrow, false, true>(block, x, pAA, pAB, pBB, unusable, unusableCount, out);
+    else
+      accumulateGroup<1, narrow, false, false>(block, x, pAA, pAB, pBB, unusable, unusableCount, out);
+  }
+}
+
+PLUVANT_INLINE void accumulateAll(const TraitLanes* blocks, int count, const float* x,
+                                  const float* pAA, const float* pAB, const float* pBB,
+                                  const int* unusable, int unusableCount, LaneExtras extras,
+                                  LaneSums* out) {
+  for (int g = 0; g < count; ++g) {
+    if (blocks[g].traits <= 2)
+      accumulateBlock<true>(blocks + g, x, pAA, pAB, pBB, unusable, unusableCount, extras, out + g);
+    else
+      accumulateBlock<false>(blocks + g, x, pAA, pAB, pBB, unusable, unusableCount, extras, out + g);
+  }
+}
+
+template <int G>
+PLUVANT_INLINE void residualOf(const TraitLanes* blocks, const float* x,
+                               const double (*b)[kTraitLanes], const double (*a)[kTraitLanes],
+                               const double (*mean)[kTraitLanes], double (*ssres)[kTraitLanes],
+                               double (*sstot)[kTraitLanes]) {
+  if (blocks[G - 1].traits <= 2)
+    residualGroup<G, true, false>(blocks, x, b, a, mean, ssres, sstot);
+  else
+    residualGroup<G, false, false>(blocks, x, b, a, mean, ssres, sstot);
+}
+
+PLUVANT_INLINE void residualAll(const TraitLanes* blocks, int count, const float* x,
+                                const double (*b)[kTraitLanes], const double (*a)[kTraitLanes],
+                                const double (*mean)[kTraitLanes], bool total,
+                                double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]) {
+  if (total) {
+    // Twice the sums: one block at a time keeps them in registers.
+    for (int g = 0; g < count; ++g) {
+      if (blocks[g].traits <= 2)
+        residualGroup<1, true, true>(blocks + g, x, b + g, a + g, mean + g, ssres + g, sstot + g);
+      else
+        residualGroup<1, false, true>(blocks + g, x, b + g, a + g, mean + g, ssres + g, sstot + g);
+    }
+  } else if (count == 3) {
+    residualOf<3>(blocks, x, b, a, mean, ssres, sstot);
+  } else if (count == 2) {
+    residualOf<2>(blocks, x, b, a, mean, ssres, sstot);
+  } else {
+    residualOf<1>(blocks, x, b, a, mean, ssres, sstot);
+  }
+}
+
+// The same passes once more in VEX encoding, for processors with AVX: three-operand forms and
+// loads folded into the arithmetic take fewer instructions for the same operations, so the
+// same bits.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PLUVANT_VEX_LANES 1
+__attribute__((target("avx"))) void accumulateVex(const TraitLanes* blocks, int count,
+                                                  const float* x, const float* pAA,
+                                                  const float* pAB, const float* pBB,
+                                                  const int* unusable, int unusableCount,
+                                                  LaneExtras extras, LaneSums* out) {
+  accumulateAll(blocks, count, x, pAA, pAB, pBB, unusable, unusableCount, extras, out);
+}
+__attribute__((target("avx"))) void residualVex(const TraitLanes* blocks, int count,
+                                                const float* x, const double (*b)[kTraitLanes],
+                                                const double (*a)[kTraitLanes],
+                                                const double (*mean)[kTraitLanes], bool total,
+                                                double (*ssres)[kTraitLanes],
+                                                double (*sstot)[kTraitLanes]) {
+  residualAll(blocks, count, x, b, a, mean, total, ssres, sstot);
+}
+bool haveVex() {
+  static const bool have = __builtin_cpu_supports("avx");
+  return have;
+}
+#endif
 
 }  // namespace
 
 void accumulateLaneGroup(const TraitLanes* blocks, int count, const float* x, const float* pAA,
                          const float* pAB, const float* pBB, const int* unusable,
                          int unusableCount, LaneExtras extras, LaneSums* out) {
-  for (int g = 0; g < count; ++g)
-    accumulateGroupWith<1>(blocks + g, x, pAA, pAB, pBB, unusable, unusableCount, extras, out + g);
+#if defined(PLUVANT_VEX_LANES)
+  if (haveVex()) return accumulateVex(blocks, count, x, pAA, pAB, pBB, unusable, unusableCount, extras, out);
+#endif
+  accumulateAll(blocks, count, x, pAA, pAB, pBB, unusable, unusableCount, extras, out);
 }
 
 void accumulateLanes(const TraitLanes& block, const float* x, const float* pAA, const float* pAB,
@@ -386,17 +445,10 @@ void residualLaneGroup(const TraitLanes* blocks, int count, const float* x,
       mean[g][l] = sums[g].sy[l] / sums[g].n[l];
     }
   }
-  if (total) {
-    // Twice the sums: one block at a time keeps them in registers.
-    for (int g = 0; g < count; ++g)
-      residualGroup<1, true>(blocks + g, x, b + g, a + g, mean + g, ssres + g, sstot + g);
-  } else if (count == 3) {
-    residualGroup<3, false>(blocks, x, b, a, mean, ssres, sstot);
-  } else if (count == 2) {
-    residualGroup<2, false>(blocks, x, b, a, mean, ssres, sstot);
-  } else {
-    residualGroup<1, false>(blocks, x, b, a, mean, ssres, sstot);
-  }
+#if defined(PLUVANT_VEX_LANES)
+  if (haveVex()) return residualVex(blocks, count, x, b, a, mean, total, ssres, sstot);
+#endif
+  residualAll(blocks, count, x, b, a, mean, total, ssres, sstot);
 }
 
 void residualLanes(const TraitLanes& block, const float* x, const LineFit (&fit)[kTraitLanes],
