@@ -1,5 +1,87 @@
 #include "scan/genostats.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// The scalar form, for the individuals the vector loop leaves.
+void splitOne(const float* g, int i, bool heterozygous, float* pAA, float* pAB, float* pBB,
+              float* dosage, GenotypeTotals* t) {
+  const float a = g[3 * i], b = g[3 * i + 1], c = g[3 * i + 2];
+  pAA[i] = a;
+  pAB[i] = b;
+  pBB[i] = c;
+  if (usableGenotype(a, b, c)) {
+    t->aa += a;
+    t->ab += b;
+    t->bb += c;
+    dosage[i] = genotypeDosage(b, c, heterozygous);
+  } else {
+    dosage[i] = -1;
+    ++t->unusable;
+  }
+}
+
+}  // namespace
+
+GenotypeTotals splitGenotypes(const float* g, int count, bool heterozygous, float* pAA, float* pAB,
+                              float* pBB, float* dosage) {
+  GenotypeTotals t;
+  int i = 0;
+#if defined(__SSE2__)
+  // Four individuals at a time: the triples are unpicked by shuffles, and the test and the
+  // dosage are the scalar form's float and double operations lane by lane. The sums stay in
+  // individual order, an unusable genotype adding +0.0, which changes no sum.
+  float sumAA = 0, sumAB = 0, sumBB = 0;
+  const __m128d low = _mm_setzero_pd(), high = _mm_set1_pd(1.01), two = _mm_set1_pd(2.0);
+  const __m128 minusOne = _mm_set1_ps(-1.0f);
+  for (; i + 4 <= count; i += 4) {
+    const __m128 v0 = _mm_loadu_ps(g + 3 * i), v1 = _mm_loadu_ps(g + 3 * i + 4),
+                 v2 = _mm_loadu_ps(g + 3 * i + 8);
+    const __m128 a = _mm_shuffle_ps(v0, _mm_shuffle_ps(v1, v2, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
+    const __m128 b = _mm_shuffle_ps(_mm_shuffle_ps(v0, v1, _MM_SHUFFLE(0, 0, 1, 1)),
+                                    _mm_shuffle_ps(v1, v2, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 c = _mm_shuffle_ps(_mm_shuffle_ps(v0, v1, _MM_SHUFFLE(1, 1, 2, 2)),
+                                    _mm_shuffle_ps(v2, v2, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
+    _mm_storeu_ps(pAA + i, a);
+    _mm_storeu_ps(pAB + i, b);
+    _mm_storeu_ps(pBB + i, c);
+    const __m128 s = _mm_add_ps(_mm_add_ps(a, b), c);
+    const __m128d sLow = _mm_cvtps_pd(s), sHigh = _mm_cvtps_pd(_mm_movehl_ps(s, s));
+    const __m128d okLow = _mm_and_pd(_mm_cmpgt_pd(sLow, low), _mm_cmplt_pd(sLow, high));
+    const __m128d okHigh = _mm_and_pd(_mm_cmpgt_pd(sHigh, low), _mm_cmplt_pd(sHigh, high));
+    const __m128 usable = _mm_shuffle_ps(_mm_castpd_ps(okLow), _mm_castpd_ps(okHigh), _MM_SHUFFLE(2, 0, 2, 0));
+    __m128 d;
+    if (heterozygous) {
+      d = b;
+    } else {
+      const __m128d dLow = _mm_add_pd(_mm_cvtps_pd(b), _mm_mul_pd(two, _mm_cvtps_pd(c)));
+      const __m128d dHigh = _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(b, b)),
+                                       _mm_mul_pd(two, _mm_cvtps_pd(_mm_movehl_ps(c, c))));
+      d = _mm_movelh_ps(_mm_cvtpd_ps(dLow), _mm_cvtpd_ps(dHigh));
+    }
+    _mm_storeu_ps(dosage + i, _mm_or_ps(_mm_and_ps(usable, d), _mm_andnot_ps(usable, minusOne)));
+    alignas(16) float ma[4], mb[4], mc[4];
+    _mm_store_ps(ma, _mm_and_ps(a, usable));
+    _mm_store_ps(mb, _mm_and_ps(b, usable));
+    _mm_store_ps(mc, _mm_and_ps(c, usable));
+    for (int l = 0; l < 4; ++l) {
+      sumAA += ma[l];
+      sumAB += mb[l];
+      sumBB += mc[l];
+    }
+    t.unusable += 4 - __builtin_popcount(static_cast<unsigned>(_mm_movemask_ps(usable)));
+  }
+  t.aa = sumAA;
+  t.ab = sumAB;
+  t.bb = sumBB;
+#endif
+  for (; i < count; ++i) splitOne(g, i, heterozygous, pAA, pAB, pBB, dosage, &t);
+  return t;
+}
+
 InfoScore infoScore(const float* pAA, const float* pAB, const float* pBB, int count) {
   int n = 0;
   float S = 0, T = 0;

@@ -17,6 +17,16 @@ inline float genotypeDosage(float pAB, float pBB, bool heterozygous) {
   return static_cast<float>(static_cast<double>(pAB) + 2.0 * static_cast<double>(pBB));
 }
 
+// One marker's genotypes split out of the triples g (P(AA) P(AB) P(BB) per individual):
+// the three probability arrays, each individual's dosage (-1 when unusable), and the sums
+// of the usable genotypes' probabilities, added in float in individual order.
+struct GenotypeTotals {
+  float aa = 0, ab = 0, bb = 0;
+  int unusable = 0;
+};
+GenotypeTotals splitGenotypes(const float* g, int count, bool heterozygous, float* pAA, float* pAB,
+                              float* pBB, float* dosage);
+
 // Minor allele count from the three genotype sums. A NaN sum takes the second form.
 inline float minorAlleleCount(float sumAA, float sumAB, float sumBB) {
   if (sumAA >= sumBB) return sumAB + (sumBB + sumBB);

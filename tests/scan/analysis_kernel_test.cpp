@@ -192,6 +192,43 @@ TEST(GenotypeArithmetic, UsableDosageAndMinorAlleleCount) {
   EXPECT_TRUE(std::isnan(minorAlleleCount(NAN, 1, 0)));
 }
 
+// The per-marker split, four individuals at a time, against the scalar rules one by one:
+// random and odd triples (the bounds above, NaN, negative zero, unusable ones) and counts that
+// leave a remainder.
+TEST(GenotypeArithmetic, SplitGivesTheScalarRulesBitForBit) {
+  auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  const float odd[] = {0, -0.0f, 1, 0.5f, 0.001f, 1.0099999904632568f, 1.0100001f, 1.5f, NAN, -0.25f, 0.999f};
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> u(0, 0.6f);
+  for (const int count : {0, 3, 4, 9, 203}) {
+    for (const bool heterozygous : {false, true}) {
+      SCOPED_TRACE(testing::Message() << count << " individuals, heterozygous " << heterozygous);
+      std::vector<float> g(3 * count);
+      for (float& v : g) v = rng() % 4 == 0 ? odd[rng() % (sizeof odd / sizeof *odd)] : u(rng);
+      std::vector<float> aa(count), ab(count), bb(count), dosage(count);
+      const GenotypeTotals t =
+          splitGenotypes(g.data(), count, heterozygous, aa.data(), ab.data(), bb.data(), dosage.data());
+      float sa = 0, sb = 0, sc = 0;
+      int unusable = 0;
+      for (int i = 0; i < count; ++i) {
+        const float a = g[3 * i], b = g[3 * i + 1], c = g[3 * i + 2];
+        EXPECT_TRUE(same(aa[i], a) && same(ab[i], b) && same(bb[i], c)) << i;
+        if (usableGenotype(a, b, c)) {
+          sa += a;
+          sb += b;
+          sc += c;
+          EXPECT_TRUE(same(dosage[i], genotypeDosage(b, c, heterozygous))) << i;
+        } else {
+          ++unusable;
+          EXPECT_EQ(dosage[i], -1) << i;
+        }
+      }
+      EXPECT_TRUE(same(t.aa, sa) && same(t.ab, sb) && same(t.bb, sc));
+      EXPECT_EQ(t.unusable, unusable);
+    }
+  }
+}
+
 TEST(GenotypeArithmetic, InfoScore) {
   struct Case {
     const char* what;
