@@ -6,7 +6,9 @@
 #include <system_error>
 
 ReadAhead::ReadAhead(int fd, char* buffer, size_t size)
-    : fd_(fd), halves_{buffer, buffer + size / 2}, half_(size / 2) {
+    : fd_(fd),
+      pieces_{buffer, buffer + pieceSize(size)},
+      piece_(pieceSize(size)) {
   try {
     reader_ = std::thread(&ReadAhead::run, this);
     threaded_ = true;
@@ -39,12 +41,12 @@ void ReadAhead::run() {
 }
 
 bool ReadAhead::fill(int r) {
-  // The whole half: fewer, larger pieces.
+  // The whole piece: fewer, larger reads.
   size_t n = 0;
   int error = 0;
   bool end = false;
-  while (n < half_) {
-    const ssize_t got = read(fd_, halves_[r] + n, half_ - n);
+  while (n < piece_) {
+    const ssize_t got = read(fd_, pieces_[r] + n, piece_ - n);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       if (got < 0) error = errno;
@@ -84,7 +86,7 @@ bool ReadAhead::next(const char** data, size_t* n) {
     }
     // Bytes that came before an error are still given; the error follows.
     if (slot.n > 0) {
-      *data = halves_[held_];
+      *data = pieces_[held_];
       *n = slot.n;
       return true;
     }

@@ -1,5 +1,5 @@
-// Reading a file ahead of its parser: one background thread fills one half of the caller's
-// buffer while the caller works on the other half, so that reads overlap the work.
+// Reading a file ahead of its parser: one background thread fills one piece of the caller's
+// buffer while the caller works on another, so that reads overlap the work.
 #pragma once
 
 #include <condition_variable>
@@ -9,6 +9,14 @@
 
 class ReadAhead {
  public:
+  // Pieces are half the buffer, but at most kLargestPiece: two such pieces stay in the cache
+  // between the copy out of the kernel and the parse, and the rest of a large buffer is
+  // never touched.
+  static constexpr size_t kLargestPiece = size_t{4096} << 10;
+  static constexpr size_t pieceSize(size_t bufferSize) {
+    return bufferSize / 2 < kLargestPiece ? bufferSize / 2 : kLargestPiece;
+  }
+
   // Reads the open descriptor fd to its end through buffer (size bytes, at least 2). The
   // descriptor stays the caller's. Where no thread can be started, next() reads each piece
   // itself, with the same pieces.
@@ -34,8 +42,8 @@ class ReadAhead {
   bool fill(int slot);  // true when the piece is the last
 
   int fd_;
-  char* halves_[2];
-  size_t half_;
+  char* pieces_[2];
+  size_t piece_;
   Slot slots_[2];
   int next_ = 0;       // the slot the caller takes next
   int held_ = -1;      // the slot the caller holds, given back on the next call

@@ -26,7 +26,7 @@ std::pair<std::string, int> readAll(const std::string& path, size_t size, std::v
     size_t n;
     while (reader.next(&data, &n)) {
       EXPECT_GT(n, 0u);
-      EXPECT_LE(n, size / 2);
+      EXPECT_LE(n, ReadAhead::pieceSize(size));
       if (pieces) pieces->push_back(n);
       all.append(data, n);
     }
@@ -37,19 +37,24 @@ std::pair<std::string, int> readAll(const std::string& path, size_t size, std::v
   return {all, error};
 }
 
-TEST(ReadAhead, GivesTheWholeFileInHalfBufferPieces) {
+// Pieces of half the buffer, and no larger than kLargestPiece however large the buffer is.
+TEST(ReadAhead, GivesTheWholeFileInWholePieces) {
   e2e::TempDir dir;
   std::string text;
   for (int i = 0; i < 100000; ++i) text += std::to_string(i * 7919 % 100003) + (i % 13 ? " " : "\n");
-  for (size_t size : {2, 3, 64, 4096, 1 << 20}) {
-    for (const std::string& content : {text, std::string(), std::string(1, 'x'), text.substr(0, size / 2)}) {
+  std::string large;  // several of the largest pieces
+  while (large.size() < 2 * ReadAhead::kLargestPiece + 1000) large += text;
+  for (size_t size : {size_t{2}, size_t{3}, size_t{64}, size_t{4096}, size_t{1} << 20,
+                      2 * ReadAhead::kLargestPiece + 6}) {
+    const std::string& many = size > (size_t{1} << 20) ? large : text;
+    for (const std::string& content : {many, std::string(), std::string(1, 'x'), many.substr(0, size / 2)}) {
       e2e::writeFile(dir.file("f"), content);
       std::vector<size_t> pieces;
       const auto got = readAll(dir.file("f"), size, &pieces);
       EXPECT_EQ(got.second, 0);
       EXPECT_TRUE(got.first == content) << size << " " << content.size();
-      // Pieces are whole halves except the last.
-      for (size_t i = 0; i + 1 < pieces.size(); ++i) EXPECT_EQ(pieces[i], size / 2);
+      // Pieces are whole except the last.
+      for (size_t i = 0; i + 1 < pieces.size(); ++i) EXPECT_EQ(pieces[i], ReadAhead::pieceSize(size));
     }
   }
 }
