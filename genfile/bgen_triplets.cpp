@@ -1,5 +1,7 @@
 #include "genfile/bgen_triplets.h"
 
+#include <cmath>
+#include <memory>
 #include <vector>
 
 namespace genfile {
@@ -84,6 +86,56 @@ TripletProblem diploid_samples(byte_t const* ploidy, uint32_t samples, float* ou
   return problem;
 }
 
+// Eight bits: what diploid_samples gives for every pair of stored bytes, made once: the float
+// of each byte and the third float of each pair, NaN where the pair needs more than a lookup
+// (a sum above one, a remainder below -1e-12).
+struct PairTable8 {
+  float first[256];
+  std::vector<float> third;  // [b0 * 256 + b1]
+  explicit PairTable8(double const* quotient) : third(65536) {
+    for (int b = 0; b < 256; ++b) first[b] = static_cast<float>(quotient[b]);
+    for (int b0 = 0; b0 < 256; ++b0) {
+      for (int b1 = 0; b1 < 256; ++b1) {
+        double sum = 0.0;
+        sum += quotient[b0];
+        sum += quotient[b1];
+        const double p2 = 1.0 - sum;
+        float value = static_cast<float>(p2 < 0.0 ? 0.0 : p2);
+        if (sum > 1.00000001 || p2 < -1e-12) value = NAN;
+        third[b0 * 256 + b1] = value;
+      }
+    }
+  }
+};
+
+TripletProblem diploid_samples8(byte_t const* ploidy, byte_t const* data, uint32_t samples,
+                                double const* quotient, float* out) {
+  thread_local std::unique_ptr<PairTable8> pairs;
+  if (!pairs) pairs.reset(new PairTable8(quotient));
+  const PairTable8& t = *pairs;
+  TripletProblem problem;
+  // Hot loop: three lookups per sample; missing samples and the rare pairs the table leaves
+  // go the general way, one sample at a time.
+  for (uint32_t i = 0; i < samples; ++i) {
+    const unsigned b0 = data[2 * static_cast<std::size_t>(i)], b1 = data[2 * static_cast<std::size_t>(i) + 1];
+    const float third = t.third[b0 * 256 + b1];
+    float* const o = out + 3 * static_cast<std::size_t>(i);
+    if (third != third || (ploidy[i] & 0x80)) {
+      const byte_t* next = data + 2 * static_cast<std::size_t>(i);
+      const TripletProblem one = diploid_samples(ploidy + i, 1, o, [&]() { return quotient[*next++]; });
+      if (one.kind == TripletProblem::Negative && problem.kind == TripletProblem::None) {
+        problem.kind = TripletProblem::Negative;
+        problem.sample = i;
+      }
+      continue;
+    }
+    o[0] = t.first[b0];
+    o[1] = t.first[b1];
+    o[2] = third;
+  }
+  return problem;
+}
+
 TripletProblem decode_diploid(byte_t const* ploidy, byte_t const* data, uint32_t samples,
                               int bits, float* out) {
   const std::uint64_t mask = (std::uint64_t(1) << bits) - 1u;
@@ -99,7 +151,7 @@ TripletProblem decode_diploid(byte_t const* ploidy, byte_t const* data, uint32_t
   }
   const double* const table = quotients.data();
   // Whole bytes for the common depths; any other takes the bits as they come.
-  if (bits == 8) return diploid_samples(ploidy, samples, out, [&]() { return table[*data++]; });
+  if (bits == 8) return diploid_samples8(ploidy, data, samples, table, out);
   if (bits == 16) {
     return diploid_samples(ploidy, samples, out, [&]() {
       const unsigned x = data[0] | (static_cast<unsigned>(data[1]) << 8);

@@ -154,3 +154,41 @@ TEST(DecodeTriplets, DerivedValueJustBelowZero) {
 }
 
 }  // namespace
+
+// Eight bits, every pair of stored bytes: one block holds each pair whose sum is at most one,
+// some samples missing; blocks with one pair above one stop, unless its sample is missing.
+TEST(DecodeTriplets, EightBitsEveryPairOfBytes) {
+  auto block = [](const std::vector<std::pair<int, int>>& pairs, const std::vector<bool>& missing) {
+    const uint32_t n = static_cast<uint32_t>(pairs.size());
+    std::vector<byte_t> b;
+    for (int k = 0; k < 4; ++k) b.push_back(static_cast<byte_t>(n >> (8 * k)));
+    b.insert(b.end(), {2, 0, 2, 2});
+    for (uint32_t i = 0; i < n; ++i) b.push_back(missing[i] ? 0x82 : 2);
+    b.insert(b.end(), {0, 8});
+    for (const auto& p : pairs) b.insert(b.end(), {static_cast<byte_t>(p.first), static_cast<byte_t>(p.second)});
+    return b;
+  };
+  std::mt19937 rng(3);
+  std::vector<std::pair<int, int>> fit, over;
+  for (int b0 = 0; b0 < 256; ++b0)
+    for (int b1 = 0; b1 < 256; ++b1) (b0 + b1 <= 255 ? fit : over).push_back({b0, b1});
+  std::vector<bool> missing(fit.size());
+  for (size_t i = 0; i < missing.size(); ++i) missing[i] = rng() % 50 == 0;
+  bg::Context context;
+  context.flags = bg::e_v12Layout;
+  context.number_of_samples = static_cast<uint32_t>(fit.size());
+  const std::vector<byte_t> all = block(fit, missing);
+  const std::string got = direct(context, all);
+  EXPECT_NE(got, "error");
+  EXPECT_EQ(got, viaLists(context, all));
+  for (int round = 0; round < 40; ++round) {
+    std::vector<std::pair<int, int>> pairs(fit.begin(), fit.begin() + 300);
+    std::vector<bool> some(pairs.size(), false);
+    const size_t at = rng() % pairs.size();
+    pairs[at] = over[rng() % over.size()];
+    some[at] = round % 4 == 0;
+    context.number_of_samples = static_cast<uint32_t>(pairs.size());
+    const std::vector<byte_t> b = block(pairs, some);
+    EXPECT_EQ(direct(context, b), viaLists(context, b)) << "round " << round;
+  }
+}
