@@ -72,7 +72,8 @@ GenotypeTotals splitGenotypes(const float* g, int count, bool heterozygous, floa
       sumAB += mb[l];
       sumBB += mc[l];
     }
-    t.unusable += 4 - __builtin_popcount(static_cast<unsigned>(_mm_movemask_ps(usable)));
+    static const int kUsable[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    t.unusable += 4 - kUsable[_mm_movemask_ps(usable)];
   }
   t.aa = sumAA;
   t.ab = sumAB;
