@@ -33,7 +33,7 @@ class BgenReadAhead {
   // this reads from it (its const members may still be called). At most `depth` variants
   // (at least 1) are held, the caller's included; their buffers are reused. Where no thread
   // can be started, next() reads each variant itself, with the same results.
-  explicit BgenReadAhead(BgenParser* parser, std::size_t depth = 4);
+  explicit BgenReadAhead(BgenParser* parser, std::size_t depth = 8);
   // Stops the thread, waiting for the variant it is reading.
   ~BgenReadAhead();
   BgenReadAhead(BgenReadAhead const&) = delete;
