@@ -1,12 +1,22 @@
 #include "genfile/bgen_readahead.h"
 
+#include <algorithm>
 #include <new>
 #include <system_error>
 
 namespace genfile {
 
+namespace {
+// Fewer slots where blocks are large: the blocks held stay near 16 MB at two bytes per value,
+// but at least two are held, so that reading still overlaps decoding.
+std::size_t slotsFor(std::size_t depth, bgen::uint32_t samples) {
+  const std::size_t fit = (std::size_t(16) << 20) / (5 * static_cast<std::size_t>(samples) + 16);
+  return std::max<std::size_t>({1, std::min<std::size_t>(depth, 2), std::min(depth, fit)});
+}
+}  // namespace
+
 BgenReadAhead::BgenReadAhead(BgenParser* parser, std::size_t depth)
-    : parser_(parser), depth_(depth < 1 ? 1 : depth), slots_(new Slot[depth_]) {
+    : parser_(parser), depth_(slotsFor(depth, parser->number_of_samples())), slots_(new Slot[depth_]) {
   try {
     thread_ = std::thread(&BgenReadAhead::run, this);
     threaded_ = true;

@@ -31,8 +31,9 @@ class BgenReadAhead {
 
   // Reads from parser, which must stand before a variant and outlive this; from then on only
   // this reads from it (its const members may still be called). At most `depth` variants
-  // (at least 1) are held, the caller's included; their buffers are reused. Where no thread
-  // can be started, next() reads each variant itself, with the same results.
+  // (at least 1; fewer for very many samples) are held, the caller's included; their buffers
+  // are reused. Where no thread can be started, next() reads each variant itself, with the
+  // same results.
   explicit BgenReadAhead(BgenParser* parser, std::size_t depth = 8);
   // Stops the thread, waiting for the variant it is reading.
   ~BgenReadAhead();

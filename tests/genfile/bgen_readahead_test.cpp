@@ -10,6 +10,7 @@
 #include "genfile/BgenParser.h"
 #include "genfile/bgen_readahead.h"
 #include "genfile/bgen_triplets.h"
+#include "genfile/zlib.h"
 #include "tests/genfile/bgen_fixtures.h"
 #include "tests/support/e2e.h"
 
@@ -252,4 +253,29 @@ TEST_F(BgenAhead, StopsPartWay) {
   const std::vector<Step> steps = aheadSteps(write(cut.substr(0, cut.size() - 5)), 4);
   EXPECT_EQ(steps.size(), 5u);
   EXPECT_EQ(steps.back().kind, Step::BlockError);
+}
+
+TEST_F(BgenAhead, FewerSlotsForLargeBlocks) {
+  // Six variants of 2 million samples, all zero: 6 MB blocks, of which two are held.
+  const uint32_t n = 2000000;
+  std::string plain = bgenfix::le32(n) + bgenfix::le16(2) + "\x02\x02" + std::string(n, '\x02') + std::string(1, '\0') + "\x08";
+  plain.append(2 * static_cast<std::size_t>(n), '\0');
+  std::vector<char> z;
+  genfile::zlib_compress(plain.data(), plain.data() + plain.size(), &z);
+  std::string bytes = bgenfix::le32(20) + bgenfix::le32(20) + bgenfix::le32(6) + bgenfix::le32(n) + "bgen" +
+                      bgenfix::le32(bg::e_v12Layout | bg::e_CompressedBlocks);
+  for (int v = 0; v < 6; ++v) {
+    bytes += bgenfix::le16(1) + "s" + bgenfix::le16(2) + "rs" + bgenfix::le16(1) + "1" + bgenfix::le32(7) +
+             bgenfix::le16(2) + bgenfix::le32(1) + "A" + bgenfix::le32(1) + "G" +
+             bgenfix::le32(static_cast<uint32_t>(z.size() + 4)) + bgenfix::le32(static_cast<uint32_t>(plain.size())) +
+             std::string(z.begin(), z.end());
+  }
+  BgenParser parser(write(bytes));
+  genfile::BgenReadAhead ahead(&parser);
+  std::set<const genfile::byte_t*> buffers;
+  while (ahead.next()) {
+    ASSERT_EQ(ahead.block().size(), plain.size());
+    buffers.insert(ahead.block().data());
+  }
+  EXPECT_EQ(buffers.size(), 2u);
 }
