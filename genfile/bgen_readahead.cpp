@@ -47,7 +47,7 @@ void BgenReadAhead::fill(Slot* slot) {
   }
   if (slot->last()) return;
   try {
-    parser_->read_block(&v.block);
+    parser_->read_block(&slot->block);
   } catch (...) {
     slot->block_error = std::current_exception();
   }
@@ -117,7 +117,7 @@ BgenReadAhead::Variant const* BgenReadAhead::next() {
 std::vector<byte_t> const& BgenReadAhead::block() const {
   Slot const& slot = slots_[head_];
   if (slot.block_error) std::rethrow_exception(slot.block_error);
-  return slot.variant.block;
+  return slot.block;
 }
 
 }  // namespace genfile

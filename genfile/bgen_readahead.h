@@ -20,13 +20,12 @@ namespace genfile {
 
 class BgenReadAhead {
  public:
-  // A variant as read_variant gives it, with its block as read_block gives it.
+  // A variant's identifying data as read_variant gives them.
   struct Variant {
     std::string chromosome;
     std::string rsid;
     bgen::uint32_t position = 0;
     std::vector<std::string> alleles;
-    std::vector<byte_t> block;
   };
 
   // Reads from parser, which must stand before a variant and outlive this; from then on only
@@ -50,6 +49,7 @@ class BgenReadAhead {
  private:
   struct Slot {
     Variant variant;
+    std::vector<byte_t> block;      // as read_block gives it
     bool end = false;               // no variant: the end of the data
     std::exception_ptr read_error;  // reading the identifying data failed
     std::exception_ptr block_error; // reading or inflating the block failed
