@@ -137,8 +137,7 @@ genfile::bgen::TripletProblem BgenParser::read_triplets(float* out) {
   }
   genfile::bgen::TripletProblem problem;
   try {
-    bg::read_genotype_data_block(*m_input, m_header, &m_raw_block);
-    bg::uncompress_probability_data(m_header, m_raw_block, &m_plain_block, m_number_of_alleles);
+    inflate_block(&m_plain_block);
     genfile::byte_t const* begin = m_plain_block.data();
     problem = bg::decode_triplets(begin, begin + m_plain_block.size(), m_header, out);
     m_other_sample = problem.other_shape
@@ -149,4 +148,21 @@ genfile::bgen::TripletProblem BgenParser::read_triplets(float* out) {
   }
   m_state = e_ReadyForVariant;
   return problem;
+}
+
+void BgenParser::read_block(std::vector<genfile::byte_t>* plain) {
+  if (m_state != e_ReadyForProbs) {
+    throw std::logic_error("BgenParser: read_block called without a variant");
+  }
+  try {
+    inflate_block(plain);
+  } catch (std::bad_alloc const&) {
+    throw bg::BGenError();
+  }
+  m_state = e_ReadyForVariant;
+}
+
+void BgenParser::inflate_block(std::vector<genfile::byte_t>* plain) {
+  bg::read_genotype_data_block(*m_input, m_header, &m_raw_block);
+  bg::uncompress_probability_data(m_header, m_raw_block, plain, m_number_of_alleles);
 }

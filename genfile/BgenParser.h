@@ -59,6 +59,8 @@ class BgenParser {
   genfile::bgen::uint32_t number_of_samples() const { return m_header.number_of_samples; }
   // The header's number of variants.
   genfile::bgen::uint32_t number_of_variants() const { return m_header.number_of_variants; }
+  // The header as read, against which blocks are decoded. Fixed once constructed.
+  genfile::bgen::Context const& context() const { return m_header; }
 
   // False at the end of the data, with the arguments unchanged.
   bool read_variant(std::string* chromosome, genfile::bgen::uint32_t* position,
@@ -74,8 +76,16 @@ class BgenParser {
   // have grown to the largest block.
   genfile::bgen::TripletProblem read_triplets(float* out);
 
+  // In place of read_probs: the variant's probability block, read and inflated into *plain
+  // (whose capacity is reused), for genfile::bgen::decode_triplets against context(). Checks
+  // and throws as read_triplets does before it decodes.
+  void read_block(std::vector<genfile::byte_t>* plain);
+
  private:
   enum State { e_Unopened = 0, e_HeaderPending = 1, e_ReadyForVariant = 2, e_ReadyForProbs = 3 };
+
+  // Reads the current variant's block and inflates it into *plain; leaves the state alone.
+  void inflate_block(std::vector<genfile::byte_t>* plain);
 
   std::string const m_path;
   std::unique_ptr<std::istream> m_input;

@@ -15,6 +15,8 @@
 #include "app/files.h"
 #include "app/globals.h"
 #include "genfile/BgenParser.h"
+#include "genfile/bgen_readahead.h"
+#include "genfile/bgen_triplets.h"
 #include "scan/scan.h"
 
 namespace {
@@ -76,31 +78,38 @@ void bgenFirstPass() {
 void bgenMainPass() {
   const std::string name = fileName();
   std::unique_ptr<BgenParser> parser;
+  // Reads and inflates ahead in the helper thread; ended before the parser it reads from.
+  std::unique_ptr<genfile::BgenReadAhead> ahead;
   try {
     parser.reset(new BgenParser(name));
     parser->print_summary();
-    std::string chromosome, rsid;
-    genfile::bgen::uint32_t position = 0;
-    std::vector<std::string> alleles;
+    const genfile::bgen::Context& context = parser->context();
+    ahead.reset(new genfile::BgenReadAhead(parser.get()));
     genfile::bgen::uint32_t variants = 0;
-    while (parser->read_variant(&chromosome, &position, &rsid, &alleles)) {
+    while (const genfile::BgenReadAhead::Variant* v = ahead->next()) {
+      const std::vector<std::string>& alleles = v->alleles;
       // Named only when refused: nothing is built per variant.
-      auto refuse = [&](const std::string& why) { refuseVariant(variantName(rsid, chromosome, position), why); };
+      auto refuse = [&](const std::string& why) { refuseVariant(variantName(v->rsid, v->chromosome, v->position), why); };
       if (alleles.size() != 2) {
         refuse(std::to_string(alleles.size()) + (alleles.size() == 1 ? " allele" : " alleles") +
                "; the scan needs two");
       }
-      copyField(rsnumber, rsid);
+      copyField(rsnumber, v->rsid);
       char number[16];
-      snprintf(number, sizeof number, "%u", static_cast<unsigned>(position));
+      snprintf(number, sizeof number, "%u", static_cast<unsigned>(v->position));
       rsposition.assign(number);
-      copyField(chrom, chromosome);
+      copyField(chrom, v->chromosome);
       copyField(alleleA, alleles[0]);
       copyField(alleleB, alleles[1]);
-      const genfile::bgen::TripletProblem problem = parser->read_triplets(gdata);
+      const std::vector<genfile::byte_t>& block = ahead->block();
+      const genfile::bgen::TripletProblem problem =
+          genfile::bgen::decode_triplets(block.data(), block.data() + block.size(), context, gdata);
       ++variants;
-      if (parser->first_other_sample().found) refuse(sampleShapeProblem(parser->first_other_sample()));
-      if (3 * static_cast<std::size_t>(parser->number_of_samples()) != static_cast<std::size_t>(genolength)) {
+      if (problem.other_shape) {
+        refuse(sampleShapeProblem(
+            SampleShape{true, static_cast<std::size_t>(problem.shape_sample), problem.ploidy, problem.phased}));
+      }
+      if (3 * static_cast<std::size_t>(context.number_of_samples) != static_cast<std::size_t>(genolength)) {
         throw genfile::bgen::BGenError();
       }
       if (problem.kind == genfile::bgen::TripletProblem::Entries) {
@@ -114,12 +123,14 @@ void bgenMainPass() {
     }
     // Fewer variants than the header states: the file was cut short at a variant boundary.
     const genfile::bgen::uint32_t stated = parser->number_of_variants();
+    ahead.reset();
     parser.reset();
     if (variants < stated) {
       failf("BGEN file '%s' ended after %u of %u variants\n", name.c_str(), static_cast<unsigned>(variants),
             static_cast<unsigned>(stated));
     }
   } catch (std::exception const& e) {
+    ahead.reset();
     parser.reset();
     readerFailed(e);
   }

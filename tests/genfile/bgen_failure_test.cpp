@@ -59,3 +59,66 @@ TEST(BgenScanFailures, TenMegabyteAllele) {
   EXPECT_NE(e2e::readFile(dir.file("x.out")).find("\nrs2\t2\t10037\t" + f.variants[1].alleles[0] + "\t"),
             std::string::npos);
 }
+
+// Variants are read ahead of the scan: a failure further on in the file must not be told
+// before a refusal or a failure at an earlier variant, nor cost the markers before them.
+TEST(BgenScanFailures, EachFailureAtItsOwnVariant) {
+  bgenfix::File f = threeVariants(true);
+  for (int v = 3; v < 8; ++v) {
+    f.variants.push_back(bgenfix::simpleVariant(kN, v));
+    f.variants.back().rsid = "rs" + std::to_string(v + 1);
+  }
+  // The file of the first k variants, with the whole file's header.
+  auto prefix = [](bgenfix::File g, std::size_t k) {
+    g.header_variants = static_cast<int64_t>(g.variants.size());
+    g.variants.resize(k);
+    return bgenfix::build(g);
+  };
+  // The end of variant k's zlib stream damaged.
+  auto damage = [&](const bgenfix::File& g, std::size_t k) {
+    std::string bytes = bgenfix::build(g);
+    bytes[prefix(g, k + 1).size() - 1] ^= 0x40;
+    return bytes;
+  };
+  const std::string whole = bgenfix::build(f);
+  bgenfix::File threeAlleles = f;
+  threeAlleles.variants[1].alleles = {"A", "C", "T"};
+  for (bgenfix::Sample& s : threeAlleles.variants[1].samples) s.values = {0.5, 0, 0, 0.5, 0, 0};
+  bgenfix::File triploid = f;
+  triploid.variants[2].samples[1] = {{0.25, 0.25, 0.25, 0.25}, 3, false};
+  std::string longName = whole;
+  longName.replace(prefix(f, 5).size() + 2 + f.variants[5].snpid.size(), 2, bgenfix::le16(0xFFFF));
+  const std::string summary = "BgenParser: bgen file (v1.2 layout, compressed) with 4 anonymous samples and 8 variants.\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::size_t before;  // markers scanned before the failure
+    std::string out_tail;
+    std::string err;
+  } cases[] = {
+      {"refused alleles, damaged block", damage(threeAlleles, 1), 1,
+       "Variant rs2 (chromosome 2, position 10037) in bgen file: 3 alleles; the scan needs two\n", summary},
+      {"refused sample, then a cut", bgenfix::build(triploid).substr(0, prefix(triploid, 4).size() - 5), 2,
+       "Variant rs3 (chromosome 3, position 10074) in bgen file: sample 2 has ploidy 3; the scan needs unphased diploid genotypes\n",
+       summary},
+      {"damaged block in the middle", damage(f, 2), 2, "", summary + "Error parsing bgen file.\n"},
+      {"name longer than the file", longName, 5, "", summary + "Error parsing bgen file.\n"},
+      {"cut at a variant boundary", whole.substr(0, prefix(f, 5).size()), 5,
+       "BGEN file 'x.bgen' ended after 5 of 8 variants\n", summary},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::TempDir dir;
+    const e2e::RunResult r = scan(dir, c.bytes);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    ASSERT_GE(r.out.size(), c.out_tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - c.out_tail.size()), c.out_tail) << r.out;
+    // The markers before are written as a file holding only them gives them.
+    bgenfix::File head = f;
+    head.variants.resize(c.before);
+    e2e::TempDir clean;
+    ASSERT_EQ(scan(clean, bgenfix::build(head)).status, 0);
+    EXPECT_EQ(e2e::readFile(dir.file("x.out")), e2e::readFile(clean.file("x.out")));
+  }
+}
