@@ -101,6 +101,11 @@ void bgenMainPass() {
       copyField(chrom, v->chromosome);
       copyField(alleleA, alleles[0]);
       copyField(alleleB, alleles[1]);
+      // The array holds the samples the first pass counted; a file that changed since must not
+      // be decoded into it.
+      if (3 * static_cast<std::size_t>(context.number_of_samples) != static_cast<std::size_t>(genolength)) {
+        throw genfile::bgen::BGenError();
+      }
       const std::vector<genfile::byte_t>& block = ahead->block();
       const genfile::bgen::TripletProblem problem =
           genfile::bgen::decode_triplets(block.data(), block.data() + block.size(), context, gdata);
@@ -108,9 +113,6 @@ void bgenMainPass() {
       if (problem.other_shape) {
         refuse(sampleShapeProblem(
             SampleShape{true, static_cast<std::size_t>(problem.shape_sample), problem.ploidy, problem.phased}));
-      }
-      if (3 * static_cast<std::size_t>(context.number_of_samples) != static_cast<std::size_t>(genolength)) {
-        throw genfile::bgen::BGenError();
       }
       if (problem.kind == genfile::bgen::TripletProblem::Entries) {
         refuse("sample " + std::to_string(problem.sample + 1) + " has " + std::to_string(problem.entries) +
