@@ -70,9 +70,9 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # Appends the wall time (ms) and peak memory (KB) of one run of a shell command to NAME.ms, NAME.kb.
 timed() {  # NAME, command
   local s e
-  # Each run starts from no output and no dirty pages: the writeback of the run before (up to
-  # 2 GB) must not land on this one.
-  rm -rf out.p out.t out.p.d out.t.d
+  # Each run starts from no output of its own and no dirty pages: the writeback of the run
+  # before (up to 2 GB) must not land on this one.
+  rm -rf "out.$1" "out.$1.d"
   sync
   s=$(date +%s%N)
   /usr/bin/time -f %M -o mem.txt bash -c "$2" >/dev/null
