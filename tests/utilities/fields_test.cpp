@@ -19,6 +19,19 @@ std::vector<std::string> plainSplit(const std::string& line, const std::string& 
   return parts;
 }
 
+// Every pattern of delimiters in one vector compare's sixteen bytes, dense ones included.
+TEST(FieldViews, CountEveryPatternOfSixteenBytes) {
+  for (unsigned mask = 0; mask < 65536; ++mask) {
+    std::string line(16, 'x');
+    std::vector<size_t> at;
+    for (size_t i = 0; i < 16; ++i)
+      if (mask >> i & 1) line[i] = '\t', at.push_back(i);
+    ASSERT_EQ(countFields(line, "\t"), at.size() + 1) << mask;
+    for (size_t k = 1; k <= at.size() + 1; ++k)
+      ASSERT_EQ(nthDelimiter(line, "\t", k), k <= at.size() ? at[k - 1] : std::string_view::npos) << mask;
+  }
+}
+
 TEST(FieldViews, MatchAPlainSplitAtEveryLimit) {
   std::mt19937 random(5);
   Fields fields;
