@@ -1,8 +1,9 @@
 // The BGEN reading class on arbitrary bytes: header, sample block, identifying data and the
 // probability blocks of every layout, compressed or not, decoded into lists and (every other
-// variant) straight into the scan's floats. A malformed file may only end in
-// BGenError; anything else (another exception, a crash, a sanitizer report, a runaway
-// allocation) is a finding.
+// variant) straight into the scan's floats; then the same file through the read-ahead, whose
+// variants, blocks and failure must be the reading class's own. A malformed file may only end
+// in BGenError; anything else (another exception, a crash, a sanitizer report, a runaway
+// allocation, a difference) is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -11,11 +12,87 @@
 
 #include "genfile/BgenParser.h"
 #include "genfile/bgen.h"
+#include "genfile/bgen_readahead.h"
 #include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+// What one variant gave: its name and inflated block, or that reading it failed (and where).
+struct Step {
+  std::string rsid;
+  std::vector<genfile::byte_t> block;
+  int failed = 0;  // 1 in the identifying data, 2 in the block
+  bool operator==(const Step& o) const { return rsid == o.rsid && block == o.block && failed == o.failed; }
+};
+
+std::vector<Step> plainSteps(const std::string& path) {
+  std::vector<Step> steps;
+  BgenParser parser(path);
+  for (;;) {
+    Step step;
+    std::string chromosome;
+    genfile::bgen::uint32_t position = 0;
+    std::vector<std::string> alleles;
+    try {
+      if (!parser.read_variant(&chromosome, &position, &step.rsid, &alleles)) break;
+    } catch (genfile::bgen::BGenError const&) {
+      step.failed = 1;
+      step.rsid.clear();  // what a failed read left there is no variant's
+      steps.push_back(step);
+      break;
+    }
+    try {
+      parser.read_block(&step.block);
+    } catch (genfile::bgen::BGenError const&) {
+      step.failed = 2;
+      step.block.clear();
+      steps.push_back(step);
+      break;
+    }
+    steps.push_back(step);
+  }
+  return steps;
+}
+
+std::vector<Step> aheadSteps(const std::string& path, size_t depth) {
+  std::vector<Step> steps;
+  BgenParser parser(path);
+  genfile::BgenReadAhead ahead(&parser, depth);
+  for (;;) {
+    Step step;
+    const genfile::BgenReadAhead::Variant* v = nullptr;
+    try {
+      v = ahead.next();
+    } catch (genfile::bgen::BGenError const&) {
+      step.failed = 1;
+      steps.push_back(step);
+      break;
+    }
+    if (!v) break;
+    step.rsid = v->rsid;
+    try {
+      step.block = ahead.block();
+    } catch (genfile::bgen::BGenError const&) {
+      step.failed = 2;
+      steps.push_back(step);
+      break;
+    }
+    steps.push_back(step);
+  }
+  return steps;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = fuzzsupport::scratchPath("input.bgen");
   fuzzsupport::writeFile(path, data, size);
+  try {
+    // Files the reading class opens: the read-ahead must give what it gives.
+    const std::vector<Step> plain = plainSteps(path);
+    if (aheadSteps(path, 1 + size % 4) != plain) abort();
+  } catch (genfile::bgen::BGenError const&) {
+  }
   try {
     BgenParser parser(path);
     std::string chromosome, rsid;
