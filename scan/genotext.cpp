@@ -192,6 +192,82 @@ const DigitWeights& digitWeights() {
   return weights;
 }
 
+// Bytes a plain run reads from its first field on: four blocks of sixteen and the four
+// bytes after each position that a field starting there can show.
+constexpr ptrdiff_t kRunReach = 68;
+
+// The values of a run of plain fields from text, the start of a value field: the fields that
+// end in a blank within the next 64 bytes, before any line feed, exponent mark or empty
+// field. Such a field's value depends only on its first character and the digits among its
+// third to fifth, so every position of the run is converted at once, sixteen at a time, as
+// if a field started there, and the field starts then pick their results. Writes at most room
+// values to out and returns the bytes used (the last blank included), or 0 when no such
+// field ends in reach or more than room would; count is set to the values written and
+// lastStart to the last one's first character. Reads kRunReach bytes from text.
+inline ptrdiff_t plainRun(const char* text, int64_t room, float* out, int64_t* count, char* lastStart,
+                          const float* table) {
+  const __m128i blank = _mm_set1_epi8(' '), lineFeed = _mm_set1_epi8('\n');
+  const __m128i lower = _mm_set1_epi8(0x20), letterE = _mm_set1_epi8('e');
+  __m128i bytes[4];
+  uint64_t blanks = 0, odd = 0;
+  for (int j = 0; j < 4; ++j) {
+    bytes[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * j));
+    const unsigned b = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes[j], blank)));
+    const unsigned o = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_cmpeq_epi8(bytes[j], lineFeed), _mm_cmpeq_epi8(_mm_or_si128(bytes[j], lower), letterE))));
+    blanks |= static_cast<uint64_t>(b) << (16 * j);
+    odd |= static_cast<uint64_t>(o) << (16 * j);
+  }
+  // A blank that ends an empty field: at the start, or right after another blank.
+  const uint64_t stop = odd | (blanks & ((blanks << 1) | 1));
+  const uint64_t ends = stop == 0 ? blanks : blanks & ((uint64_t{1} << __builtin_ctzll(stop)) - 1);
+  if (ends == 0) return 0;
+  // No field is empty, so at most 32 end here; count them only when room is short.
+  if (room < 32 && __builtin_popcountll(ends) > room) return 0;
+  const int last = 63 - __builtin_clzll(ends);
+
+  // Per position: 100 for a first character "1" plus tenths times 10 plus hundredths (at most
+  // 199), and thousandths apart; a digit counts only with no blank between it and the start.
+  alignas(16) uint8_t lead[64], unit[64];
+  const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9), one = _mm_set1_epi8('1');
+  const __m128i hundred = _mm_set1_epi8(100), ten = _mm_set1_epi16(10);
+  for (int j = 0; j <= last >> 4; ++j) {
+    const char* q = text + 16 * j;
+    const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1));
+    const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 2));
+    const __m128i c3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 3));
+    const __m128i c4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 4));
+    const __m128i cut2 = _mm_cmpeq_epi8(c1, blank);
+    const __m128i cut3 = _mm_or_si128(cut2, _mm_cmpeq_epi8(c2, blank));
+    const __m128i cut4 = _mm_or_si128(cut3, _mm_cmpeq_epi8(c3, blank));
+    // A byte minus '0' is a digit when at most 9 as an unsigned byte.
+    __m128i d2 = _mm_sub_epi8(c2, zero), d3 = _mm_sub_epi8(c3, zero), d4 = _mm_sub_epi8(c4, zero);
+    d2 = _mm_and_si128(d2, _mm_andnot_si128(cut2, _mm_cmpeq_epi8(_mm_min_epu8(d2, nine), d2)));
+    d3 = _mm_and_si128(d3, _mm_andnot_si128(cut3, _mm_cmpeq_epi8(_mm_min_epu8(d3, nine), d3)));
+    d4 = _mm_and_si128(d4, _mm_andnot_si128(cut4, _mm_cmpeq_epi8(_mm_min_epu8(d4, nine), d4)));
+    // Ten times each byte with 16-bit products: no byte's product reaches the next byte.
+    const __m128i first = _mm_and_si128(_mm_cmpeq_epi8(bytes[j], one), hundred);
+    const __m128i l = _mm_add_epi8(_mm_add_epi8(_mm_mullo_epi16(d2, ten), d3), first);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lead + 16 * j), l);
+    _mm_store_si128(reinterpret_cast<__m128i*>(unit + 16 * j), d4);
+  }
+
+  // Hot loop: one turn per field, a lookup each.
+  uint64_t m = ends;
+  int s = 0, previous = 0;
+  float* o = out;
+  do {
+    const int i = __builtin_ctzll(m);
+    m &= m - 1;
+    *o++ = table[10 * lead[s] + unit[s]];
+    previous = s;
+    s = i + 1;
+  } while (m != 0);
+  *count = o - out;
+  *lastStart = text[previous];
+  return last + 1;
+}
+
 }  // namespace
 
 bool GenotypeTextParser::feed(const char* data, size_t n) {
@@ -224,7 +300,21 @@ bool GenotypeTextParser::parse(const char* p, const char* end) {
   char lastValueStart = lastValueStart_;
   float* const values = values_;
   const int64_t nvalues = valueCount_;
-  for (const char* base = p; base < end; base += 64) {
+  for (const char* base = p; base < end;) {
+    // Runs of plain values, the bulk of a file, whole within this piece.
+    if (field >= 5 && end - start >= kRunReach && (start != p || partialValue_.empty())) {
+      int64_t taken = 0;
+      const int64_t k = field - 5;
+      const ptrdiff_t used =
+          k < nvalues ? plainRun(start, nvalues - k, values + k, &taken, &lastValueStart, table) : 0;
+      if (used > 0) {
+        // Every break before start has been seen, so start only moves on.
+        field += taken;
+        start += used;
+        base = start;
+        continue;
+      }
+    }
     // Sixty-four bytes at a time: the field ends (blanks and line feeds) and exponent marks.
     alignas(16) char tail[64];
     const char* block = base;
@@ -286,6 +376,7 @@ bool GenotypeTextParser::parse(const char* p, const char* end) {
       start = q + 1;
     }
     if (marks != 0) lastE = base + 63 - __builtin_clzll(marks);
+    base += 64;
   }
   field_ = field;
   lastValueStart_ = lastValueStart;
