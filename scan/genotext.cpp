@@ -166,6 +166,22 @@ const float* valueTable() {
   return table.value;
 }
 
+// The value table by the thousandths digit times 256 plus the rest of the index over ten
+// (100 for a first character "1" plus tenths times 10 plus hundredths): two bytes side by
+// side give an index at once.
+struct PairTable {
+  float value[10 * 256] = {};
+  PairTable() {
+    const float* const table = valueTable();
+    for (int i = 0; i < 2000; ++i) value[(i % 10) * 256 + i / 10] = table[i];
+  }
+};
+
+const float* pairTable() {
+  static const PairTable table;
+  return table.value;
+}
+
 // Whether marks has a bit from position from (which may lie before the block) up to but not
 // including position end.
 inline bool hasMark(uint64_t marks, ptrdiff_t from, unsigned end) {
@@ -192,47 +208,46 @@ const DigitWeights& digitWeights() {
   return weights;
 }
 
-// Bytes a plain run reads from its first field on: four blocks of sixteen and the four
-// bytes after each position that a field starting there can show.
-constexpr ptrdiff_t kRunReach = 68;
+// Plain runs: long stretches of value fields that each end in a blank and hold no byte above
+// '9' (such as an exponent mark), no line feed and no empty field. Such a field's value depends
+// only on its first character and the digits among its third to fifth, and every other byte
+// of it is below '0'. So every position of 64 bytes is converted at once, sixteen at a time, as
+// if a field started there, and the field starts then pick their results.
 
-// The values of a run of plain fields from text, the start of a value field: the fields that
-// end in a blank within the next 64 bytes, before any line feed, exponent mark or empty
-// field. Such a field's value depends only on its first character and the digits among its
-// third to fifth, so every position of the run is converted at once, sixteen at a time, as
-// if a field started there, and the field starts then pick their results. Writes at most room
-// values to out and returns the bytes used (the last blank included), or 0 when no such
-// field ends in reach or more than room would; count is set to the values written and
-// lastStart to the last one's first character. Reads kRunReach bytes from text.
-inline ptrdiff_t plainRun(const char* text, int64_t room, float* out, int64_t* count, char* lastStart,
-                          const float* table) {
-  const __m128i blank = _mm_set1_epi8(' '), lineFeed = _mm_set1_epi8('\n');
-  const __m128i lower = _mm_set1_epi8(0x20), letterE = _mm_set1_epi8('e');
-  __m128i bytes[4];
+// Bytes a step reads from its first position on: four blocks of sixteen and the four bytes
+// after each position that a field starting there can show.
+constexpr ptrdiff_t kStepReach = 68;
+
+// The ends (blanks) of the plain fields in the 64 bytes from text, a field start: those before
+// the first line feed, byte above '9' or empty field.
+inline uint64_t plainEnds(const char* text) {
+  const __m128i blank = _mm_set1_epi8(' '), lineFeed = _mm_set1_epi8('\n'), colon = _mm_set1_epi8(':');
   uint64_t blanks = 0, odd = 0;
   for (int j = 0; j < 4; ++j) {
-    bytes[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * j));
-    const unsigned b = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes[j], blank)));
-    const unsigned o = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-        _mm_cmpeq_epi8(bytes[j], lineFeed), _mm_cmpeq_epi8(_mm_or_si128(bytes[j], lower), letterE))));
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * j));
+    const __m128i high = _mm_cmpeq_epi8(_mm_max_epu8(bytes, colon), bytes);  // ':' and above
+    const unsigned b = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank)));
+    const unsigned o =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(high, _mm_cmpeq_epi8(bytes, lineFeed))));
     blanks |= static_cast<uint64_t>(b) << (16 * j);
     odd |= static_cast<uint64_t>(o) << (16 * j);
   }
   // A blank that ends an empty field: at the start, or right after another blank.
   const uint64_t stop = odd | (blanks & ((blanks << 1) | 1));
-  const uint64_t ends = stop == 0 ? blanks : blanks & ((uint64_t{1} << __builtin_ctzll(stop)) - 1);
-  if (ends == 0) return 0;
-  // No field is empty, so at most 32 end here; count them only when room is short.
-  if (room < 32 && __builtin_popcountll(ends) > room) return 0;
-  const int last = 63 - __builtin_clzll(ends);
+  return stop == 0 ? blanks : blanks & ((uint64_t{1} << __builtin_ctzll(stop)) - 1);
+}
 
-  // Per position: 100 for a first character "1" plus tenths times 10 plus hundredths (at most
-  // 199), and thousandths apart; a digit counts only with no blank between it and the start.
-  alignas(16) uint8_t lead[64], unit[64];
-  const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9), one = _mm_set1_epi8('1');
+// Per position of the 64 bytes from text, up to the block of the last end, the pair table's
+// index of a field starting there: the thousandths times 256 plus 100 for a first character
+// "1" plus tenths times 10 plus hundredths (at most 199). A digit counts only with no blank
+// between it and the start; any other byte of a plain field gives 0 by saturated subtraction.
+inline void plainDigits(const char* text, uint64_t ends, uint16_t* index) {
+  const __m128i blank = _mm_set1_epi8(' '), zero = _mm_set1_epi8('0'), one = _mm_set1_epi8('1');
   const __m128i hundred = _mm_set1_epi8(100), ten = _mm_set1_epi16(10);
-  for (int j = 0; j <= last >> 4; ++j) {
+  const int blocks = (63 - __builtin_clzll(ends)) / 16 + 1;
+  for (int j = 0; j < blocks; ++j) {
     const char* q = text + 16 * j;
+    const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
     const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1));
     const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 2));
     const __m128i c3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 3));
@@ -240,32 +255,83 @@ inline ptrdiff_t plainRun(const char* text, int64_t room, float* out, int64_t* c
     const __m128i cut2 = _mm_cmpeq_epi8(c1, blank);
     const __m128i cut3 = _mm_or_si128(cut2, _mm_cmpeq_epi8(c2, blank));
     const __m128i cut4 = _mm_or_si128(cut3, _mm_cmpeq_epi8(c3, blank));
-    // A byte minus '0' is a digit when at most 9 as an unsigned byte.
-    __m128i d2 = _mm_sub_epi8(c2, zero), d3 = _mm_sub_epi8(c3, zero), d4 = _mm_sub_epi8(c4, zero);
-    d2 = _mm_and_si128(d2, _mm_andnot_si128(cut2, _mm_cmpeq_epi8(_mm_min_epu8(d2, nine), d2)));
-    d3 = _mm_and_si128(d3, _mm_andnot_si128(cut3, _mm_cmpeq_epi8(_mm_min_epu8(d3, nine), d3)));
-    d4 = _mm_and_si128(d4, _mm_andnot_si128(cut4, _mm_cmpeq_epi8(_mm_min_epu8(d4, nine), d4)));
+    const __m128i d2 = _mm_andnot_si128(cut2, _mm_subs_epu8(c2, zero));
+    const __m128i d3 = _mm_andnot_si128(cut3, _mm_subs_epu8(c3, zero));
+    const __m128i d4 = _mm_andnot_si128(cut4, _mm_subs_epu8(c4, zero));
     // Ten times each byte with 16-bit products: no byte's product reaches the next byte.
-    const __m128i first = _mm_and_si128(_mm_cmpeq_epi8(bytes[j], one), hundred);
-    const __m128i l = _mm_add_epi8(_mm_add_epi8(_mm_mullo_epi16(d2, ten), d3), first);
-    _mm_store_si128(reinterpret_cast<__m128i*>(lead + 16 * j), l);
-    _mm_store_si128(reinterpret_cast<__m128i*>(unit + 16 * j), d4);
+    const __m128i first = _mm_and_si128(_mm_cmpeq_epi8(c0, one), hundred);
+    const __m128i lead = _mm_add_epi8(_mm_add_epi8(_mm_mullo_epi16(d2, ten), d3), first);
+    _mm_store_si128(reinterpret_cast<__m128i*>(index + 16 * j), _mm_unpacklo_epi8(lead, d4));
+    _mm_store_si128(reinterpret_cast<__m128i*>(index + 16 * j + 8), _mm_unpackhi_epi8(lead, d4));
   }
+}
 
-  // Hot loop: one turn per field, a lookup each.
-  uint64_t m = ends;
-  int s = 0, previous = 0;
-  float* o = out;
+inline int countBits(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555;
+  x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0F;
+  return static_cast<int>((x * 0x0101010101010101) >> 56);
+}
+
+// The field starts of a step from its ends: the first position, and the one after each end
+// but the last. All lie below position 63 (a field starting there would end past the step).
+inline uint64_t startsOf(uint64_t ends) {
+  return ((ends & ~(uint64_t{1} << 63 >> __builtin_clzll(ends))) << 1) | 1;
+}
+
+// Picks the values of a step's fields by their starts' indexes, writing them from out on.
+// Eight fields a turn without a branch per field, so that the loop's end is foreseen (a step
+// holds 10 to 13 fields in typical files, up to 32 of "0" and "1"): the turns past the last
+// field write up to out[31] with values the fields after them write again, so room must
+// hold 32.
+inline void pickValues(uint64_t starts, int count, const uint16_t* index, const float* pairs, float* out) {
+  for (int k = 0; k < count; k += 8) {
+    for (int t = 0; t < 8; ++t) {
+      const uint64_t m = starts;
+      starts = m & (m - 1);
+      out[k + t] = pairs[index[__builtin_ctzll(m | uint64_t{1} << 63)]];  // 63 once all are picked
+    }
+  }
+}
+
+// The same for a step near the end of a line: one turn per field.
+inline void pickValuesExactly(uint64_t starts, const uint16_t* index, const float* pairs, float* out) {
   do {
-    const int i = __builtin_ctzll(m);
-    m &= m - 1;
-    *o++ = table[10 * lead[s] + unit[s]];
-    previous = s;
-    s = i + 1;
-  } while (m != 0);
-  *count = o - out;
-  *lastStart = text[previous];
-  return last + 1;
+    *out++ = pairs[index[__builtin_ctzll(starts)]];
+    starts &= starts - 1;
+  } while (starts != 0);
+}
+
+// The values of a plain run from text, the start of a value field, up to the step whose fields
+// would not fit in room values or which has none, and no nearer than kStepReach to end. Writes
+// them to out and returns the bytes used (the last blank included), 0 when not one field
+// is plain; count is set to the values written and lastStart to the last one's first character.
+inline ptrdiff_t plainRun(const char* text, const char* end, int64_t room, float* out, int64_t* count,
+                          char* lastStart, const float* pairs) {
+  alignas(16) uint16_t index[64];
+  const char* at = text;
+  int64_t written = 0;
+  uint64_t starts = 0;
+  while (end - at >= kStepReach) {
+    const uint64_t ends = plainEnds(at);
+    if (ends == 0) break;
+    const int n = countBits(ends);
+    const int64_t left = room - written;
+    if (n > left) break;
+    plainDigits(at, ends, index);
+    index[63] = 0;  // what the picks past the last field read: no field starts there
+    starts = startsOf(ends);
+    if (left >= 32)
+      pickValues(starts, n, index, pairs, out + written);
+    else
+      pickValuesExactly(starts, index, pairs, out + written);
+    written += n;
+    at += 64 - __builtin_clzll(ends);
+    *lastStart = at[-(64 - __builtin_clzll(ends)) + (63 - __builtin_clzll(starts))];
+  }
+  if (at == text) return 0;
+  *count = written;
+  return at - text;
 }
 
 }  // namespace
@@ -292,6 +358,7 @@ bool GenotypeTextParser::parse(const char* p, const char* end) {
   const __m128i blank = _mm_set1_epi8(' '), lineFeed = _mm_set1_epi8('\n');
   const __m128i lower = _mm_set1_epi8(0x20), letterE = _mm_set1_epi8('e');
   const float* const table = valueTable();
+  const float* const pairs = pairTable();
   const DigitWeights& w = digitWeights();
   const char* start = p;   // first byte of the current field within this piece
   const char* lastE = p;   // the last "e" or "E" of the blocks before the current one
@@ -302,11 +369,10 @@ bool GenotypeTextParser::parse(const char* p, const char* end) {
   const int64_t nvalues = valueCount_;
   for (const char* base = p; base < end;) {
     // Runs of plain values, the bulk of a file, whole within this piece.
-    if (field >= 5 && end - start >= kRunReach && (start != p || partialValue_.empty())) {
+    if (field >= 5 && field - 5 < nvalues && (start != p || partialValue_.empty())) {
       int64_t taken = 0;
       const int64_t k = field - 5;
-      const ptrdiff_t used =
-          k < nvalues ? plainRun(start, nvalues - k, values + k, &taken, &lastValueStart, table) : 0;
+      const ptrdiff_t used = plainRun(start, end, nvalues - k, values + k, &taken, &lastValueStart, pairs);
       if (used > 0) {
         // Every break before start has been seen, so start only moves on.
         field += taken;
