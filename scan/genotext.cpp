@@ -214,13 +214,16 @@ const DigitWeights& digitWeights() {
 // of it is below '0'. So every position of 64 bytes is converted at once, sixteen at a time, as
 // if a field started there, and the field starts then pick their results.
 
+// Helpers of the plain runs go inline into both encodings of the run below.
+#define PLUVANT_INLINE inline __attribute__((always_inline))
+
 // Bytes a step reads from its first position on: four blocks of sixteen and the four bytes
 // after each position that a field starting there can show.
 constexpr ptrdiff_t kStepReach = 68;
 
 // The ends (blanks) of the plain fields in the 64 bytes from text, a field start: those before
 // the first line feed, byte above '9' or empty field.
-inline uint64_t plainEnds(const char* text) {
+PLUVANT_INLINE uint64_t plainEnds(const char* text) {
   const __m128i blank = _mm_set1_epi8(' '), lineFeed = _mm_set1_epi8('\n'), colon = _mm_set1_epi8(':');
   uint64_t blanks = 0, odd = 0;
   for (int j = 0; j < 4; ++j) {
@@ -241,7 +244,7 @@ inline uint64_t plainEnds(const char* text) {
 // index of a field starting there: the thousandths times 256 plus 100 for a first character
 // "1" plus tenths times 10 plus hundredths (at most 199). A digit counts only with no blank
 // between it and the start; any other byte of a plain field gives 0 by saturated subtraction.
-inline void plainDigits(const char* text, uint64_t ends, uint16_t* index) {
+PLUVANT_INLINE void plainDigits(const char* text, uint64_t ends, uint16_t* index) {
   const __m128i blank = _mm_set1_epi8(' '), zero = _mm_set1_epi8('0'), one = _mm_set1_epi8('1');
   const __m128i hundred = _mm_set1_epi8(100), ten = _mm_set1_epi16(10);
   const int blocks = (63 - __builtin_clzll(ends)) / 16 + 1;
@@ -266,7 +269,7 @@ inline void plainDigits(const char* text, uint64_t ends, uint16_t* index) {
   }
 }
 
-inline int countBits(uint64_t x) {
+PLUVANT_INLINE int countBits(uint64_t x) {
   x -= (x >> 1) & 0x5555555555555555;
   x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
   x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0F;
@@ -275,7 +278,7 @@ inline int countBits(uint64_t x) {
 
 // The field starts of a step from its ends: the first position, and the one after each end
 // but the last. All lie below position 63 (a field starting there would end past the step).
-inline uint64_t startsOf(uint64_t ends) {
+PLUVANT_INLINE uint64_t startsOf(uint64_t ends) {
   return ((ends & ~(uint64_t{1} << 63 >> __builtin_clzll(ends))) << 1) | 1;
 }
 
@@ -284,20 +287,21 @@ inline uint64_t startsOf(uint64_t ends) {
 // holds 10 to 13 fields in typical files, up to 32 of "0" and "1"): the turns past the last
 // field write up to out[31] with values the fields after them write again, so room must
 // hold 32.
-inline void pickValues(uint64_t starts, int count, const uint16_t* index, const float* pairs, float* out) {
+PLUVANT_INLINE void pickValues(uint64_t starts, int count, const uint16_t* index, const float* pairs, float* out) {
   for (int k = 0; k < count; k += 8) {
     for (int t = 0; t < 8; ++t) {
       const uint64_t m = starts;
       starts = m & (m - 1);
-      out[k + t] = pairs[index[__builtin_ctzll(m | uint64_t{1} << 63)]];  // 63 once all are picked
+      // 63 once all are picked
+      out[k + t] = pairs[index[static_cast<unsigned>(__builtin_ctzll(m | uint64_t{1} << 63))]];
     }
   }
 }
 
 // The same for a step near the end of a line: one turn per field.
-inline void pickValuesExactly(uint64_t starts, const uint16_t* index, const float* pairs, float* out) {
+PLUVANT_INLINE void pickValuesExactly(uint64_t starts, const uint16_t* index, const float* pairs, float* out) {
   do {
-    *out++ = pairs[index[__builtin_ctzll(starts)]];
+    *out++ = pairs[index[static_cast<unsigned>(__builtin_ctzll(starts))]];
     starts &= starts - 1;
   } while (starts != 0);
 }
@@ -306,8 +310,8 @@ inline void pickValuesExactly(uint64_t starts, const uint16_t* index, const floa
 // would not fit in room values or which has none, and no nearer than kStepReach to end. Writes
 // them to out and returns the bytes used (the last blank included), 0 when not one field
 // is plain; count is set to the values written and lastStart to the last one's first character.
-inline ptrdiff_t plainRun(const char* text, const char* end, int64_t room, float* out, int64_t* count,
-                          char* lastStart, const float* pairs) {
+PLUVANT_INLINE ptrdiff_t plainRunWith(const char* text, const char* end, int64_t room, float* out,
+                                      int64_t* count, char* lastStart, const float* pairs) {
   alignas(16) uint16_t index[64];
   const char* at = text;
   int64_t written = 0;
@@ -332,6 +336,32 @@ inline ptrdiff_t plainRun(const char* text, const char* end, int64_t room, float
   if (at == text) return 0;
   *count = written;
   return at - text;
+}
+
+ptrdiff_t plainRunSse2(const char* text, const char* end, int64_t room, float* out, int64_t* count,
+                       char* lastStart, const float* pairs) {
+  return plainRunWith(text, end, room, out, count, lastStart, pairs);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same in VEX encoding for processors with AVX and BMI: three-operand forms and
+// one-instruction lowest-bit clears take fewer instructions for the same operations, so the
+// same results.
+#define PLUVANT_VEX_RUNS 1
+__attribute__((target("avx,bmi"))) ptrdiff_t plainRunVex(const char* text, const char* end,
+                                                         int64_t room, float* out, int64_t* count,
+                                                         char* lastStart, const float* pairs) {
+  return plainRunWith(text, end, room, out, count, lastStart, pairs);
+}
+#endif
+
+inline ptrdiff_t plainRun(const char* text, const char* end, int64_t room, float* out, int64_t* count,
+                          char* lastStart, const float* pairs) {
+#if defined(PLUVANT_VEX_RUNS)
+  static const bool vex = __builtin_cpu_supports("avx") && __builtin_cpu_supports("bmi");
+  if (vex) return plainRunVex(text, end, room, out, count, lastStart, pairs);
+#endif
+  return plainRunSse2(text, end, room, out, count, lastStart, pairs);
 }
 
 }  // namespace
