@@ -355,16 +355,20 @@ __attribute__((target("avx,bmi"))) ptrdiff_t plainRunVex(const char* text, const
 }
 #endif
 
+bool vexRunsAllowed = true;
+
 inline ptrdiff_t plainRun(const char* text, const char* end, int64_t room, float* out, int64_t* count,
                           char* lastStart, const float* pairs) {
 #if defined(PLUVANT_VEX_RUNS)
   static const bool vex = __builtin_cpu_supports("avx") && __builtin_cpu_supports("bmi");
-  if (vex) return plainRunVex(text, end, room, out, count, lastStart, pairs);
+  if (vex && vexRunsAllowed) return plainRunVex(text, end, room, out, count, lastStart, pairs);
 #endif
   return plainRunSse2(text, end, room, out, count, lastStart, pairs);
 }
 
 }  // namespace
+
+void allowVexGenotypeRuns(bool allow) { vexRunsAllowed = allow; }
 
 bool GenotypeTextParser::feed(const char* data, size_t n) {
   if (!error_.empty()) return false;

@@ -343,7 +343,7 @@ struct RandomText {
   std::vector<Marker> expected;
 };
 
-RandomText randomText(std::mt19937* rng, int nvalues, bool odd) {
+RandomText randomText(std::mt19937* rng, int nvalues, bool odd, bool onlyCalls = false) {
   std::mt19937& r = *rng;
   auto pick = [&r](int n) { return static_cast<int>(r() % static_cast<unsigned>(n)); };
   const char kOddBytes[] = {'\0', '\r', '\t', '\x80', '\xff', '.', '-', '+', '9', '1', 'e', 'E', 'x', ','};
@@ -360,7 +360,7 @@ RandomText randomText(std::mt19937* rng, int nvalues, bool odd) {
     const bool crlf = odd && pick(3) == 0, trailingBlank = odd && pick(4) == 0;
     for (int v = 0; v < nvalues; ++v) {
       std::string value;
-      const int kind = pick(odd ? 100 : 10);
+      const int kind = onlyCalls ? 0 : pick(odd ? 100 : 10);
       if (kind < 2) {
         value = pick(2) ? "1" : "0";
       } else if (kind < 10) {
@@ -412,12 +412,24 @@ bool sameOutcome(const Parse& a, const Parse& b) {
   return a.ok == b.ok && a.error == b.error && a.markers == b.markers;
 }
 
-TEST(GenotypeText, RandomTextGivesTheValuesOfTheFieldByFieldConversion) {
+// Both encodings of the runs of plain values, where the processor has the VEX one.
+class GenotypeTextRuns : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { allowVexGenotypeRuns(GetParam()); }
+  void TearDown() override { allowVexGenotypeRuns(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Encodings, GenotypeTextRuns, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Vex" : "Sse2"; });
+
+TEST_P(GenotypeTextRuns, RandomTextGivesTheValuesOfTheFieldByFieldConversion) {
   std::mt19937 rng(20261216);
   for (int round = 0; round < 400; ++round) {
-    const int nvalues = 1 + static_cast<int>(rng() % 80);
-    const bool odd = round % 4 != 0;
-    const RandomText t = randomText(&rng, nvalues, odd);
+    // A quarter with the common shapes alone, one in eight with hard calls alone ("0" and
+    // "1", the most fields a vector step can hold).
+    const bool onlyCalls = round % 8 == 1, odd = round % 4 != 0 && !onlyCalls;
+    const int nvalues = (onlyCalls ? 4 : 1) * (1 + static_cast<int>(rng() % 80));
+    const RandomText t = randomText(&rng, nvalues, odd, onlyCalls);
     const Parse whole = parse(t.text, nvalues);
     ASSERT_TRUE(whole.ok) << round << ": " << whole.error;
     ASSERT_EQ(whole.markers, t.expected) << "round " << round;
@@ -427,7 +439,7 @@ TEST(GenotypeText, RandomTextGivesTheValuesOfTheFieldByFieldConversion) {
   }
 }
 
-TEST(GenotypeText, RandomTextWithOtherValueCountsIsRefusedAlike) {
+TEST_P(GenotypeTextRuns, RandomTextWithOtherValueCountsIsRefusedAlike) {
   // Lines with more or fewer values than expected, refused at the same line with the same
   // message whatever the pieces, the values before it being the same too.
   std::mt19937 rng(7);
