@@ -282,24 +282,26 @@ PLUVANT_INLINE uint64_t startsOf(uint64_t ends) {
   return ((ends & ~(uint64_t{1} << 63 >> __builtin_clzll(ends))) << 1) | 1;
 }
 
-// Picks the values of a step's fields by their starts' indexes, writing them from out on.
-// Eight fields a turn without a branch per field, so that the loop's end is foreseen (a step
-// holds 10 to 13 fields in typical files, up to 32 of "0" and "1"): the turns past the last
-// field write up to out[31] with values the fields after them write again, so room must
-// hold 32.
-PLUVANT_INLINE void pickValues(uint64_t starts, int count, const uint16_t* index, const float* pairs, float* out) {
+// Picks the values of a step's count fields by their starts' indexes, writing them from out
+// on. Hot loop: eight fields a turn without a branch per field, so that the loop's end is
+// foreseen (a step holds about 12 to 20 fields in typical files, up to 32 of "0" and "1").
+// The turns past the last field pick entry 63 and write it from out[count] up to at most
+// out[31]: room must hold 32 values, and those slots are the next fields', which write them
+// again before their line is complete.
+PLUVANT_INLINE void pickValues(uint64_t starts, int count, const uint16_t* index, const float* pairs,
+                               float* out) {
   for (int k = 0; k < count; k += 8) {
     for (int t = 0; t < 8; ++t) {
       const uint64_t m = starts;
       starts = m & (m - 1);
-      // 63 once all are picked
       out[k + t] = pairs[index[static_cast<unsigned>(__builtin_ctzll(m | uint64_t{1} << 63))]];
     }
   }
 }
 
 // The same for a step near the end of a line: one turn per field.
-PLUVANT_INLINE void pickValuesExactly(uint64_t starts, const uint16_t* index, const float* pairs, float* out) {
+PLUVANT_INLINE void pickValuesExactly(uint64_t starts, const uint16_t* index, const float* pairs,
+                                      float* out) {
   do {
     *out++ = pairs[index[static_cast<unsigned>(__builtin_ctzll(starts))]];
     starts &= starts - 1;
@@ -315,7 +317,6 @@ PLUVANT_INLINE ptrdiff_t plainRunWith(const char* text, const char* end, int64_t
   alignas(16) uint16_t index[64];
   const char* at = text;
   int64_t written = 0;
-  uint64_t starts = 0;
   while (end - at >= kStepReach) {
     const uint64_t ends = plainEnds(at);
     if (ends == 0) break;
@@ -324,14 +325,14 @@ PLUVANT_INLINE ptrdiff_t plainRunWith(const char* text, const char* end, int64_t
     if (n > left) break;
     plainDigits(at, ends, index);
     index[63] = 0;  // what the picks past the last field read: no field starts there
-    starts = startsOf(ends);
+    const uint64_t starts = startsOf(ends);
     if (left >= 32)
       pickValues(starts, n, index, pairs, out + written);
     else
       pickValuesExactly(starts, index, pairs, out + written);
     written += n;
+    *lastStart = at[63 - __builtin_clzll(starts)];
     at += 64 - __builtin_clzll(ends);
-    *lastStart = at[-(64 - __builtin_clzll(ends)) + (63 - __builtin_clzll(starts))];
   }
   if (at == text) return 0;
   *count = written;

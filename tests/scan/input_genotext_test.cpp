@@ -420,7 +420,9 @@ class GenotypeTextRuns : public testing::TestWithParam<bool> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Encodings, GenotypeTextRuns, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Vex" : "Sse2"; });
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Vex" : "Sse2";
+                         });
 
 TEST_P(GenotypeTextRuns, RandomTextGivesTheValuesOfTheFieldByFieldConversion) {
   std::mt19937 rng(20261216);
@@ -452,7 +454,8 @@ TEST_P(GenotypeTextRuns, RandomTextWithOtherValueCountsIsRefusedAlike) {
     ASSERT_FALSE(whole.ok);
     for (size_t maxPiece : {1, 67, 600}) {
       const Parse split = parseRandomPieces(t.text, nvalues, &rng, maxPiece);
-      ASSERT_TRUE(sameOutcome(whole, split)) << "round " << round << ": " << whole.error << " / " << split.error;
+      ASSERT_TRUE(sameOutcome(whole, split))
+          << "round " << round << ": " << whole.error << " / " << split.error;
     }
   }
 }
