@@ -339,8 +339,10 @@ PLUVANT_INLINE ptrdiff_t plainRunWith(const char* text, const char* end, int64_t
   return at - text;
 }
 
-ptrdiff_t plainRunSse2(const char* text, const char* end, int64_t room, float* out, int64_t* count,
-                       char* lastStart, const float* pairs) {
+// Not inlined: the per-field loop of the caller keeps its registers.
+__attribute__((noinline)) ptrdiff_t plainRunSse2(const char* text, const char* end, int64_t room,
+                                                 float* out, int64_t* count, char* lastStart,
+                                                 const float* pairs) {
   return plainRunWith(text, end, room, out, count, lastStart, pairs);
 }
 
@@ -397,6 +399,7 @@ bool GenotypeTextParser::parse(const char* p, const char* end) {
   const DigitWeights& w = digitWeights();
   const char* start = p;   // first byte of the current field within this piece
   const char* lastE = p;   // the last "e" or "E" of the blocks before the current one
+  ptrdiff_t retry = 0;     // offset from p at which to try a plain run next
   // Kept in registers in the hot loop; field_ is brought up to date around other calls.
   int64_t field = field_;
   char lastValueStart = lastValueStart_;
@@ -404,10 +407,14 @@ bool GenotypeTextParser::parse(const char* p, const char* end) {
   const int64_t nvalues = valueCount_;
   for (const char* base = p; base < end;) {
     // Runs of plain values, the bulk of a file, whole within this piece.
-    if (field >= 5 && field - 5 < nvalues && (start != p || partialValue_.empty())) {
+    if (field >= 5 && field - 5 < nvalues && start - p >= retry &&
+        (start != p || partialValue_.empty())) {
       int64_t taken = 0;
       const int64_t k = field - 5;
       const ptrdiff_t used = plainRun(start, end, nvalues - k, values + k, &taken, &lastValueStart, pairs);
+      // Where runs are short (values in exponent form, say), the per-field path goes on for a
+      // while before the next try.
+      if (used < 64) retry = start - p + used + 256;
       if (used > 0) {
         // Every break before start has been seen, so start only moves on.
         field += taken;
