@@ -210,9 +210,9 @@ const DigitWeights& digitWeights() {
 
 // Plain runs: long stretches of value fields that each end in a blank and hold no byte above
 // '9' (such as an exponent mark), no line feed and no empty field. Such a field's value depends
-// only on its first character and the digits among its third to fifth, and every other byte
-// of it is below '0'. So every position of 64 bytes is converted at once, sixteen at a time, as
-// if a field started there, and the field starts then pick their results.
+// only on its first character and the digits among its third to fifth, and any byte of it that
+// is no digit lies below '0'. So every position of 64 bytes is converted at once, sixteen at a
+// time, as if a field started there, and the field starts then pick their results.
 
 // Helpers of the plain runs go inline into both encodings of the run below.
 #define PLUVANT_INLINE inline __attribute__((always_inline))
