@@ -361,7 +361,8 @@ __attribute__((target("avx,bmi"))) ptrdiff_t plainRunVex(const char* text, const
 bool vexRunsAllowed = true;
 
 inline ptrdiff_t plainRun(const char* text, const char* end, int64_t room, float* out, int64_t* count,
-                          char* lastStart, const float* pairs) {
+                          char* lastStart) {
+  const float* const pairs = pairTable();
 #if defined(PLUVANT_VEX_RUNS)
   static const bool vex = __builtin_cpu_supports("avx") && __builtin_cpu_supports("bmi");
   if (vex && vexRunsAllowed) return plainRunVex(text, end, room, out, count, lastStart, pairs);
@@ -395,7 +396,6 @@ bool GenotypeTextParser::parse(const char* p, const char* end) {
   const __m128i blank = _mm_set1_epi8(' '), lineFeed = _mm_set1_epi8('\n');
   const __m128i lower = _mm_set1_epi8(0x20), letterE = _mm_set1_epi8('e');
   const float* const table = valueTable();
-  const float* const pairs = pairTable();
   const DigitWeights& w = digitWeights();
   const char* start = p;   // first byte of the current field within this piece
   const char* lastE = p;   // the last "e" or "E" of the blocks before the current one
@@ -411,7 +411,7 @@ bool GenotypeTextParser::parse(const char* p, const char* end) {
         (start != p || partialValue_.empty())) {
       int64_t taken = 0;
       const int64_t k = field - 5;
-      const ptrdiff_t used = plainRun(start, end, nvalues - k, values + k, &taken, &lastValueStart, pairs);
+      const ptrdiff_t used = plainRun(start, end, nvalues - k, values + k, &taken, &lastValueStart);
       // Where runs are short (values in exponent form, say), the per-field path goes on for a
       // while before the next try.
       if (used < 64) retry = start - p + used + 256;
