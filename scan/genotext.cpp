@@ -166,6 +166,22 @@ const float* valueTable() {
   return table.value;
 }
 
+// The value table by the thousandths digit times 256 plus the rest of the index over ten
+// (100 for a first character "1" plus tenths times 10 plus hundredths): two bytes side by
+// side give an index at once.
+struct PairTable {
+  float value[10 * 256] = {};
+  PairTable() {
+    const float* const table = valueTable();
+    for (int i = 0; i < 2000; ++i) value[(i % 10) * 256 + i / 10] = table[i];
+  }
+};
+
+const float* pairTable() {
+  static const PairTable table;
+  return table.value;
+}
+
 // Whether marks has a bit from position from (which may lie before the block) up to but not
 // including position end.
 inline bool hasMark(uint64_t marks, ptrdiff_t from, unsigned end) {
@@ -192,7 +208,171 @@ const DigitWeights& digitWeights() {
   return weights;
 }
 
+// Plain runs: long stretches of value fields that each end in a blank and hold no byte above
+// '9' (such as an exponent mark), no line feed and no empty field. Such a field's value depends
+// only on its first character and the digits among its third to fifth, and any byte of it that
+// is no digit lies below '0'. So every position of 64 bytes is converted at once, sixteen at a
+// time, as if a field started there, and the field starts then pick their results.
+
+// Helpers of the plain runs go inline into both encodings of the run below.
+#define PLUVANT_INLINE inline __attribute__((always_inline))
+
+// Bytes a step reads from its first position on: four blocks of sixteen and the four bytes
+// after each position that a field starting there can show.
+constexpr ptrdiff_t kStepReach = 68;
+
+// The ends (blanks) of the plain fields in the 64 bytes from text, a field start: those before
+// the first line feed, byte above '9' or empty field.
+PLUVANT_INLINE uint64_t plainEnds(const char* text) {
+  const __m128i blank = _mm_set1_epi8(' '), lineFeed = _mm_set1_epi8('\n'), colon = _mm_set1_epi8(':');
+  uint64_t blanks = 0, odd = 0;
+  for (int j = 0; j < 4; ++j) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * j));
+    const __m128i high = _mm_cmpeq_epi8(_mm_max_epu8(bytes, colon), bytes);  // ':' and above
+    const unsigned b = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank)));
+    const unsigned o =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(high, _mm_cmpeq_epi8(bytes, lineFeed))));
+    blanks |= static_cast<uint64_t>(b) << (16 * j);
+    odd |= static_cast<uint64_t>(o) << (16 * j);
+  }
+  // A blank that ends an empty field: at the start, or right after another blank.
+  const uint64_t stop = odd | (blanks & ((blanks << 1) | 1));
+  return stop == 0 ? blanks : blanks & ((uint64_t{1} << __builtin_ctzll(stop)) - 1);
+}
+
+// Per position of the 64 bytes from text, up to the block of the last end, the pair table's
+// index of a field starting there: the thousandths times 256 plus 100 for a first character
+// "1" plus tenths times 10 plus hundredths (at most 199). A digit counts only with no blank
+// between it and the start; any other byte of a plain field gives 0 by saturated subtraction.
+PLUVANT_INLINE void plainDigits(const char* text, uint64_t ends, uint16_t* index) {
+  const __m128i blank = _mm_set1_epi8(' '), zero = _mm_set1_epi8('0'), one = _mm_set1_epi8('1');
+  const __m128i hundred = _mm_set1_epi8(100), ten = _mm_set1_epi16(10);
+  const int blocks = (63 - __builtin_clzll(ends)) / 16 + 1;
+  for (int j = 0; j < blocks; ++j) {
+    const char* q = text + 16 * j;
+    const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1));
+    const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 2));
+    const __m128i c3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 3));
+    const __m128i c4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 4));
+    const __m128i cut2 = _mm_cmpeq_epi8(c1, blank);
+    const __m128i cut3 = _mm_or_si128(cut2, _mm_cmpeq_epi8(c2, blank));
+    const __m128i cut4 = _mm_or_si128(cut3, _mm_cmpeq_epi8(c3, blank));
+    const __m128i d2 = _mm_andnot_si128(cut2, _mm_subs_epu8(c2, zero));
+    const __m128i d3 = _mm_andnot_si128(cut3, _mm_subs_epu8(c3, zero));
+    const __m128i d4 = _mm_andnot_si128(cut4, _mm_subs_epu8(c4, zero));
+    // Ten times each byte with 16-bit products: no byte's product reaches the next byte.
+    const __m128i first = _mm_and_si128(_mm_cmpeq_epi8(c0, one), hundred);
+    const __m128i lead = _mm_add_epi8(_mm_add_epi8(_mm_mullo_epi16(d2, ten), d3), first);
+    _mm_store_si128(reinterpret_cast<__m128i*>(index + 16 * j), _mm_unpacklo_epi8(lead, d4));
+    _mm_store_si128(reinterpret_cast<__m128i*>(index + 16 * j + 8), _mm_unpackhi_epi8(lead, d4));
+  }
+}
+
+PLUVANT_INLINE int countBits(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555;
+  x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0F;
+  return static_cast<int>((x * 0x0101010101010101) >> 56);
+}
+
+// The field starts of a step from its ends: the first position, and the one after each end
+// but the last. All lie below position 63 (a field starting there would end past the step).
+PLUVANT_INLINE uint64_t startsOf(uint64_t ends) {
+  return ((ends & ~(uint64_t{1} << 63 >> __builtin_clzll(ends))) << 1) | 1;
+}
+
+// Picks the values of a step's count fields by their starts' indexes, writing them from out
+// on. Hot loop: eight fields a turn without a branch per field, so that the loop's end is
+// foreseen (a step holds about 12 to 20 fields in typical files, up to 32 of "0" and "1").
+// The turns past the last field pick entry 63 and write it from out[count] up to at most
+// out[31]: room must hold 32 values, and those slots are the next fields', which write them
+// again before their line is complete.
+PLUVANT_INLINE void pickValues(uint64_t starts, int count, const uint16_t* index, const float* pairs,
+                               float* out) {
+  for (int k = 0; k < count; k += 8) {
+    for (int t = 0; t < 8; ++t) {
+      const uint64_t m = starts;
+      starts = m & (m - 1);
+      out[k + t] = pairs[index[static_cast<unsigned>(__builtin_ctzll(m | uint64_t{1} << 63))]];
+    }
+  }
+}
+
+// The same for a step near the end of a line: one turn per field.
+PLUVANT_INLINE void pickValuesExactly(uint64_t starts, const uint16_t* index, const float* pairs,
+                                      float* out) {
+  do {
+    *out++ = pairs[index[static_cast<unsigned>(__builtin_ctzll(starts))]];
+    starts &= starts - 1;
+  } while (starts != 0);
+}
+
+// The values of a plain run from text, the start of a value field, up to the step whose fields
+// would not fit in room values or which has none, and no nearer than kStepReach to end. Writes
+// them to out and returns the bytes used (the last blank included), 0 when not one field
+// is plain; count is set to the values written and lastStart to the last one's first character.
+PLUVANT_INLINE ptrdiff_t plainRunWith(const char* text, const char* end, int64_t room, float* out,
+                                      int64_t* count, char* lastStart, const float* pairs) {
+  alignas(16) uint16_t index[64];
+  const char* at = text;
+  int64_t written = 0;
+  while (end - at >= kStepReach) {
+    const uint64_t ends = plainEnds(at);
+    if (ends == 0) break;
+    const int n = countBits(ends);
+    const int64_t left = room - written;
+    if (n > left) break;
+    plainDigits(at, ends, index);
+    index[63] = 0;  // what the picks past the last field read: no field starts there
+    const uint64_t starts = startsOf(ends);
+    if (left >= 32)
+      pickValues(starts, n, index, pairs, out + written);
+    else
+      pickValuesExactly(starts, index, pairs, out + written);
+    written += n;
+    *lastStart = at[63 - __builtin_clzll(starts)];
+    at += 64 - __builtin_clzll(ends);
+  }
+  if (at == text) return 0;
+  *count = written;
+  return at - text;
+}
+
+// Not inlined: the per-field loop of the caller keeps its registers.
+__attribute__((noinline)) ptrdiff_t plainRunSse2(const char* text, const char* end, int64_t room,
+                                                 float* out, int64_t* count, char* lastStart,
+                                                 const float* pairs) {
+  return plainRunWith(text, end, room, out, count, lastStart, pairs);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same in VEX encoding for processors with AVX and BMI: three-operand forms and
+// one-instruction lowest-bit clears take fewer instructions for the same operations, so the
+// same results.
+#define PLUVANT_VEX_RUNS 1
+__attribute__((target("avx,bmi"))) ptrdiff_t plainRunVex(const char* text, const char* end,
+                                                         int64_t room, float* out, int64_t* count,
+                                                         char* lastStart, const float* pairs) {
+  return plainRunWith(text, end, room, out, count, lastStart, pairs);
+}
+#endif
+
+bool vexRunsAllowed = true;
+
+inline ptrdiff_t plainRun(const char* text, const char* end, int64_t room, float* out, int64_t* count,
+                          char* lastStart) {
+  const float* const pairs = pairTable();
+#if defined(PLUVANT_VEX_RUNS)
+  static const bool vex = __builtin_cpu_supports("avx") && __builtin_cpu_supports("bmi");
+  if (vex && vexRunsAllowed) return plainRunVex(text, end, room, out, count, lastStart, pairs);
+#endif
+  return plainRunSse2(text, end, room, out, count, lastStart, pairs);
+}
+
 }  // namespace
+
+void allowVexGenotypeRuns(bool allow) { vexRunsAllowed = allow; }
 
 bool GenotypeTextParser::feed(const char* data, size_t n) {
   if (!error_.empty()) return false;
@@ -219,12 +399,30 @@ bool GenotypeTextParser::parse(const char* p, const char* end) {
   const DigitWeights& w = digitWeights();
   const char* start = p;   // first byte of the current field within this piece
   const char* lastE = p;   // the last "e" or "E" of the blocks before the current one
+  ptrdiff_t retry = 0;     // offset from p at which to try a plain run next
   // Kept in registers in the hot loop; field_ is brought up to date around other calls.
   int64_t field = field_;
   char lastValueStart = lastValueStart_;
   float* const values = values_;
   const int64_t nvalues = valueCount_;
-  for (const char* base = p; base < end; base += 64) {
+  for (const char* base = p; base < end;) {
+    // Runs of plain values, the bulk of a file, whole within this piece.
+    if (field >= 5 && field - 5 < nvalues && start - p >= retry &&
+        (start != p || partialValue_.empty())) {
+      int64_t taken = 0;
+      const int64_t k = field - 5;
+      const ptrdiff_t used = plainRun(start, end, nvalues - k, values + k, &taken, &lastValueStart);
+      // Where runs are short (values in exponent form, say), the per-field path goes on for a
+      // while before the next try.
+      if (used < 64) retry = start - p + used + 256;
+      if (used > 0) {
+        // Every break before start has been seen, so start only moves on.
+        field += taken;
+        start += used;
+        base = start;
+        continue;
+      }
+    }
     // Sixty-four bytes at a time: the field ends (blanks and line feeds) and exponent marks.
     alignas(16) char tail[64];
     const char* block = base;
@@ -286,6 +484,7 @@ bool GenotypeTextParser::parse(const char* p, const char* end) {
       start = q + 1;
     }
     if (marks != 0) lastE = base + 63 - __builtin_clzll(marks);
+    base += 64;
   }
   field_ = field;
   lastValueStart_ = lastValueStart;

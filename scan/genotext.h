@@ -66,6 +66,10 @@ class GenotypeTextParser {
   std::string error_;
 };
 
+// Runs of plain values are parsed by VEX-encoded code where the processor has AVX and BMI,
+// else by SSE2 code, with the same results; false keeps them to SSE2 (so tests reach both).
+void allowVexGenotypeRuns(bool allow);
+
 // The marker pass over Genoname (plain, or gzip when gzip is set), reading pieces of
 // buffersize bytes into buffer (plain text: its two halves, one read ahead on a background
 // thread while the other is parsed), filling the current-marker record and gdata and running

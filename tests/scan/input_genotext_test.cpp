@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -328,6 +329,135 @@ TEST(GenotypeText, NothingIsReadAfterARefusedLine) {
   EXPECT_FALSE(parser.finish());
   EXPECT_EQ(markers, 0);
   EXPECT_EQ(parser.line(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Random genotype text: mostly the common value shapes ("0", "1", "0.ddd") in long lines, with
+// every kind of odd value, field and line end mixed in, and the values each line must give
+// by the value conversion field by field.
+struct RandomText {
+  std::string text;
+  std::vector<Marker> expected;
+};
+
+RandomText randomText(std::mt19937* rng, int nvalues, bool odd, bool onlyCalls = false) {
+  std::mt19937& r = *rng;
+  auto pick = [&r](int n) { return static_cast<int>(r() % static_cast<unsigned>(n)); };
+  const char kOddBytes[] = {'\0', '\r', '\t', '\x80', '\xff', '.', '-', '+', '9', '1', 'e', 'E', 'x', ','};
+  const char* const kOddValues[] = {"1e-05", "2.5E-4", "9.99e-01", "e", "E", "1e", "-0.5", "1.5",
+                                    "0.1234567", "abc", ".5", "0,9", "1.000", "0.00012e2", "00012e-3"};
+  RandomText out;
+  char firstOfLast = 0;
+  const int lines = 1 + pick(6);
+  for (int line = 0; line < lines; ++line) {
+    if (odd && pick(8) == 0) out.text += pick(2) ? "\n" : "\r\n";  // an empty line
+    Marker m{std::to_string(pick(23)), "rs" + std::string(static_cast<size_t>(pick(odd ? 90 : 3)), 'x'),
+             std::to_string(pick(100000)), "A", "G", {}};
+    out.text += m.chrom + " " + m.rsnumber + " " + m.position + " " + m.alleleA + " " + m.alleleB;
+    const bool crlf = odd && pick(3) == 0, trailingBlank = odd && pick(4) == 0;
+    for (int v = 0; v < nvalues; ++v) {
+      std::string value;
+      const int kind = onlyCalls ? 0 : pick(odd ? 100 : 10);
+      if (kind < 2) {
+        value = pick(2) ? "1" : "0";
+      } else if (kind < 10) {
+        value = "0.";
+        for (int d = 0; d < 3; ++d) value += static_cast<char>('0' + pick(10));
+      } else if (kind < 70) {
+        value = kind < 40 ? (pick(2) ? "1" : "0") : "0." + std::to_string(pick(1000));
+      } else if (kind < 78) {
+        value = kOddValues[pick(sizeof kOddValues / sizeof kOddValues[0])];
+      } else if (kind < 84) {
+        const int n = pick(8);  // a short run of odd bytes and digits
+        for (int i = 0; i < n; ++i)
+          value += pick(2) ? kOddBytes[pick(sizeof kOddBytes)] : static_cast<char>('0' + pick(10));
+      } else if (kind < 88) {
+        value = "0.";  // longer than a vector step
+        const int n = 50 + pick(100);
+        for (int i = 0; i < n; ++i) value += static_cast<char>('0' + pick(10));
+      } else if (kind < 91 && v + 1 < nvalues) {
+        value = "";  // empty, between two blanks
+      } else {
+        value = std::to_string(pick(2)) + "." + std::string(static_cast<size_t>(pick(6)), '9');
+      }
+      if (value.empty() && v + 1 == nvalues) value = "0";  // an empty last one is a trailing blank
+      out.text += " " + value;
+      if (v + 1 == nvalues && crlf && !trailingBlank) value += "\r";
+      m.values.push_back(genotypeValue(value.data(), value.size(), firstOfLast));
+      if (!value.empty()) firstOfLast = value[0];
+    }
+    if (trailingBlank) out.text += " ";
+    if (trailingBlank && crlf) firstOfLast = '\r';
+    out.text += crlf ? "\r\n" : "\n";
+    out.expected.push_back(m);
+  }
+  return out;
+}
+
+// Feeds text in pieces of random sizes from 1 to maxPiece bytes.
+Parse parseRandomPieces(const std::string& text, int nvalues, std::mt19937* rng, size_t maxPiece) {
+  std::vector<size_t> cuts;
+  for (size_t at = 0;;) {
+    at += 1 + (*rng)() % maxPiece;
+    if (at >= text.size()) break;
+    cuts.push_back(at);
+  }
+  return parseCut(text, nvalues, cuts);
+}
+
+bool sameOutcome(const Parse& a, const Parse& b) {
+  return a.ok == b.ok && a.error == b.error && a.markers == b.markers;
+}
+
+// Both encodings of the runs of plain values, where the processor has the VEX one.
+class GenotypeTextRuns : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { allowVexGenotypeRuns(GetParam()); }
+  void TearDown() override { allowVexGenotypeRuns(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Encodings, GenotypeTextRuns, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Vex" : "Sse2";
+                         });
+
+TEST_P(GenotypeTextRuns, RandomTextGivesTheValuesOfTheFieldByFieldConversion) {
+  std::mt19937 rng(20261216);
+  for (int round = 0; round < 400; ++round) {
+    // A quarter with the common shapes alone, one in eight with hard calls alone ("0" and
+    // "1", the most fields a vector step can hold).
+    const bool onlyCalls = round % 8 == 1, odd = round % 4 != 0 && !onlyCalls;
+    const int nvalues = (onlyCalls ? 4 : 1) * (1 + static_cast<int>(rng() % 80));
+    const RandomText t = randomText(&rng, nvalues, odd, onlyCalls);
+    const Parse whole = parse(t.text, nvalues);
+    ASSERT_TRUE(whole.ok) << round << ": " << whole.error;
+    ASSERT_EQ(whole.markers, t.expected) << "round " << round;
+    // Short pieces: every field goes through the per-field path.
+    ASSERT_EQ(parseRandomPieces(t.text, nvalues, &rng, 67).markers, t.expected) << "round " << round;
+    ASSERT_EQ(parseRandomPieces(t.text, nvalues, &rng, 600).markers, t.expected) << "round " << round;
+  }
+}
+
+TEST_P(GenotypeTextRuns, RandomTextWithOtherValueCountsIsRefusedAlike) {
+  // Lines with more or fewer values than expected, refused at the same line with the same
+  // message whatever the pieces, the values before it being the same too.
+  std::mt19937 rng(7);
+  for (int round = 0; round < 300; ++round) {
+    const int written = 3 + static_cast<int>(rng() % 60);
+    const RandomText t = randomText(&rng, written, round % 2 == 0);
+    const int nvalues = written + static_cast<int>(rng() % 5) - 2;
+    const Parse whole = parse(t.text, nvalues);
+    if (nvalues == written) continue;
+    ASSERT_FALSE(whole.ok);
+    for (size_t maxPiece : {1, 67, 600}) {
+      const Parse split = parseRandomPieces(t.text, nvalues, &rng, maxPiece);
+      ASSERT_TRUE(sameOutcome(whole, split))
+          << "round " << round << ": " << whole.error << " / " << split.error;
+    }
+  }
 }
 
 }  // namespace
