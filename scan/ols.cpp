@@ -113,7 +113,10 @@ PLUVANT_INLINE Pair masked(Pair a, Pair m) { return _mm_and_pd(a, m); }
 PLUVANT_INLINE void store(double* p, Pair a) { _mm_storeu_pd(p, a); }
 using Floats = __m128;  // four floats
 PLUVANT_INLINE Floats zeroFloats() { return _mm_setzero_ps(); }
-PLUVANT_INLINE Floats loadFloats(const float* p) { return _mm_loadu_ps(p); }
+// The float masks of four lanes from the masks of their two pairs.
+PLUVANT_INLINE Floats floatMask(Pair low, Pair high) {
+  return _mm_shuffle_ps(_mm_castpd_ps(low), _mm_castpd_ps(high), _MM_SHUFFLE(2, 0, 2, 0));
+}
 // sum + (x & mask) in every lane.
 PLUVANT_INLINE Floats addMasked(Floats sum, float x, Floats mask) {
   return _mm_add_ps(sum, _mm_and_ps(_mm_set1_ps(x), mask));
@@ -150,7 +153,15 @@ struct Floats {
   float v[4];
 };
 inline Floats zeroFloats() { return {{0, 0, 0, 0}}; }
-inline Floats loadFloats(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
+inline Floats floatMask(Pair low, Pair high) {
+  Floats f;
+  const Pair both[2] = {low, high};
+  for (int l = 0; l < 4; ++l) {
+    const uint32_t bits = bitsOf(both[l / 2].v[l % 2]) != 0 ? ~uint32_t{0} : 0;
+    std::memcpy(&f.v[l], &bits, sizeof bits);
+  }
+  return f;
+}
 inline Floats addMasked(Floats sum, float x, Floats mask) {
   for (int l = 0; l < 4; ++l) {
     uint32_t bits;
@@ -187,7 +198,6 @@ void fillTraitLanes(const double* const* rows, int traits, int count, double mis
   block->count = count;
   block->y = room;
   block->mask = room + values;
-  block->maskF = reinterpret_cast<float*>(room + 2 * values);
   for (int l = 0; l < kTraitLanes; ++l) block->present[l] = 0;
   for (int i = 0; i < count; ++i) {
     for (int l = 0; l < kTraitLanes; ++l) {
@@ -196,9 +206,7 @@ void fillTraitLanes(const double* const* rows, int traits, int count, double mis
       const bool present = l < traits && v != missing;
       block->y[k] = present ? v : 0.0;
       const uint64_t m64 = present ? ~uint64_t{0} : 0;
-      const uint32_t m32 = present ? ~uint32_t{0} : 0;
       std::memcpy(&block->mask[k], &m64, sizeof m64);
-      std::memcpy(&block->maskF[k], &m32, sizeof m32);
       block->present[l] += present;
     }
   }
@@ -224,14 +232,12 @@ PLUVANT_INLINE void accumulateGroup(const TraitLanes* blocks, const float* x, co
   Floats aa[G], ab[G], bb[G], is[G], it[G];
   const double* y[G];
   const double* mask[G];
-  const float* maskF[G];
 #pragma GCC unroll 4
   for (int g = 0; g < G; ++g) {
     for (int h = 0; h < 2; ++h) sx[g][h] = sy[g][h] = sxy[g][h] = sxx[g][h] = zero();
     aa[g] = ab[g] = bb[g] = is[g] = it[g] = zeroFloats();
     y[g] = blocks[g].y;
     mask[g] = blocks[g].mask;
-    maskF[g] = blocks[g].maskF;
   }
   const int count = blocks[0].count;
   // Hot loop: one pass over the individuals for all lanes, the used ones selected by mask.
@@ -257,7 +263,7 @@ PLUVANT_INLINE void accumulateGroup(const TraitLanes* blocks, const float* x, co
         sxy[g][h] = add(sxy[g][h], mul(yv, xv));
         sxx[g][h] = add(sxx[g][h], masked(xx, present));
       }
-      const Floats presentF = loadFloats(maskF[g] + k);
+      const Floats presentF = floatMask(load(mask[g] + k), load(mask[g] + k + 2));
       aa[g] = addMasked(aa[g], pAA[i], presentF);
       ab[g] = addMasked(ab[g], pAB[i], presentF);
       bb[g] = addMasked(bb[g], pBB[i], presentF);

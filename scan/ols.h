@@ -57,14 +57,11 @@ struct TraitLanes {
   int count = 0;
   double* y = nullptr;     // count * kTraitLanes phenotypes, a missing one as +0.0
   double* mask = nullptr;  // count * kTraitLanes: all bits set where the phenotype is present
-  float* maskF = nullptr;  // the same masks as floats
   int present[kTraitLanes] = {};  // phenotypes present per lane
 };
 
 // Room, in doubles, that fillTraitLanes takes for count individuals.
-constexpr size_t traitLanesRoom(int count) {
-  return static_cast<size_t>(count) * (2 * kTraitLanes + kTraitLanes / 2);
-}
+constexpr size_t traitLanesRoom(int count) { return static_cast<size_t>(count) * 2 * kTraitLanes; }
 
 // Sets up block in room (traitLanesRoom(count) doubles, owned by the caller) from
 // rows[0..traits), each `count` values; a value equal to missing is a missing phenotype.
