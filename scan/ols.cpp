@@ -221,72 +221,57 @@ constexpr int pairsOf(int g) {
   return narrow && g == G - 1 ? 1 : 2;
 }
 
-// G blocks in one pass over the individuals: independent sums overlap, and the genotypes are
-// read once. Pairs of doubles rather than AVX quads: on the processors this runs on, they
-// keep more sums in flight.
-template <int G, bool narrow, bool withSy, bool infoSums>
-PLUVANT_INLINE void accumulateGroup(const TraitLanes* blocks, const float* x, const float* pAA,
+// One block's pass over the individuals; the sums of two blocks would not fit in the
+// registers. Pairs of doubles rather than AVX quads: on the processors this runs on, they keep
+// more sums in flight.
+template <bool narrow, bool withSy, bool infoSums>
+PLUVANT_INLINE void accumulateBlock(const TraitLanes& block, const float* x, const float* pAA,
                                     const float* pAB, const float* pBB, const int* unusable,
                                     int unusableCount, LaneSums* out) {
-  Pair sx[G][2], sy[G][2], sxy[G][2], sxx[G][2];
-  Floats aa[G], ab[G], bb[G], is[G], it[G];
-  const double* y[G];
-  const double* mask[G];
-#pragma GCC unroll 4
-  for (int g = 0; g < G; ++g) {
-    for (int h = 0; h < 2; ++h) sx[g][h] = sy[g][h] = sxy[g][h] = sxx[g][h] = zero();
-    aa[g] = ab[g] = bb[g] = is[g] = it[g] = zeroFloats();
-    y[g] = blocks[g].y;
-    mask[g] = blocks[g].mask;
-  }
-  const int count = blocks[0].count;
+  constexpr int pairs = pairsOf<1, narrow>(0);
+  Pair sx[2], sy[2], sxy[2], sxx[2];
+  for (int h = 0; h < 2; ++h) sx[h] = sy[h] = sxy[h] = sxx[h] = zero();
+  Floats aa = zeroFloats(), ab = aa, bb = aa, is = aa, it = aa;
+  const double* const y = block.y;
+  const double* const mask = block.mask;
   // Hot loop: one pass over the individuals for all lanes, the used ones selected by mask.
   // No compare: the masks are loaded, and the phenotype terms need none (a missing
   // phenotype is +0.0).
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < block.count; ++i) {
     const float xi = x[i];
     if (xi == -1) continue;
     const size_t k = static_cast<size_t>(i) * kTraitLanes;
     const double xd = xi;
     const Pair xv = splat(xd), xx = splat(xd * xd);
-    float e = 0, q = 0;
-    if (infoSums) {
-      e = infoDosage(pAB[i], pBB[i]);
-      q = infoSquare(pAB[i], pBB[i]);
+    for (int h = 0; h < pairs; ++h) {
+      const Pair yv = load(y + k + 2 * h), present = load(mask + k + 2 * h);
+      sx[h] = add(sx[h], masked(xv, present));
+      if (withSy) sy[h] = add(sy[h], yv);
+      sxy[h] = add(sxy[h], mul(yv, xv));
+      sxx[h] = add(sxx[h], masked(xx, present));
     }
-#pragma GCC unroll 4
-    for (int g = 0; g < G; ++g) {
-      for (int h = 0; h < pairsOf<G, narrow>(g); ++h) {
-        const Pair yv = load(y[g] + k + 2 * h), present = load(mask[g] + k + 2 * h);
-        sx[g][h] = add(sx[g][h], masked(xv, present));
-        if (withSy) sy[g][h] = add(sy[g][h], yv);
-        sxy[g][h] = add(sxy[g][h], mul(yv, xv));
-        sxx[g][h] = add(sxx[g][h], masked(xx, present));
-      }
-      const Floats presentF = floatMask(load(mask[g] + k), load(mask[g] + k + 2));
-      aa[g] = addMasked(aa[g], pAA[i], presentF);
-      ab[g] = addMasked(ab[g], pAB[i], presentF);
-      bb[g] = addMasked(bb[g], pBB[i], presentF);
-      if (infoSums) {
-        is[g] = addMasked(is[g], e, presentF);
-        it[g] = addMasked(it[g], q - e * e, presentF);
-      }
+    const Floats presentF = floatMask(load(mask + k), load(mask + k + 2));
+    aa = addMasked(aa, pAA[i], presentF);
+    ab = addMasked(ab, pAB[i], presentF);
+    bb = addMasked(bb, pBB[i], presentF);
+    if (infoSums) {
+      const float e = infoDosage(pAB[i], pBB[i]);
+      const float q = infoSquare(pAB[i], pBB[i]);
+      is = addMasked(is, e, presentF);
+      it = addMasked(it, q - e * e, presentF);
     }
   }
-  for (int g = 0; g < G; ++g) {
-    LaneSums* o = out + g;
-    countUsed(blocks[g], unusable, unusableCount, o);
-    storeFloats(o->aa, aa[g]);
-    storeFloats(o->ab, ab[g]);
-    storeFloats(o->bb, bb[g]);
-    storeFloats(o->infoS, is[g]);
-    storeFloats(o->infoT, it[g]);
-    for (int h = 0; h < 2; ++h) {
-      store(o->sx + 2 * h, sx[g][h]);
-      if (withSy) store(o->sy + 2 * h, sy[g][h]);
-      store(o->sxy + 2 * h, sxy[g][h]);
-      store(o->sxx + 2 * h, sxx[g][h]);
-    }
+  countUsed(block, unusable, unusableCount, out);
+  storeFloats(out->aa, aa);
+  storeFloats(out->ab, ab);
+  storeFloats(out->bb, bb);
+  storeFloats(out->infoS, is);
+  storeFloats(out->infoT, it);
+  for (int h = 0; h < 2; ++h) {
+    store(out->sx + 2 * h, sx[h]);
+    if (withSy) store(out->sy + 2 * h, sy[h]);
+    store(out->sxy + 2 * h, sxy[h]);
+    store(out->sxx + 2 * h, sxx[h]);
   }
 }
 
@@ -335,21 +320,20 @@ PLUVANT_INLINE void residualGroup(const TraitLanes* blocks, const float* x,
   }
 }
 
-// One block at a time; the sums of two blocks would not fit in the registers.
 template <bool narrow>
-PLUVANT_INLINE void accumulateBlock(const TraitLanes* block, const float* x, const float* pAA,
-                                    const float* pAB, const float* pBB, const int* unusable,
-                                    int unusableCount, LaneExtras extras, LaneSums* out) {
+PLUVANT_INLINE void accumulateBlockWith(const TraitLanes& block, const float* x, const float* pAA,
+                                        const float* pAB, const float* pBB, const int* unusable,
+                                        int unusableCount, LaneExtras extras, LaneSums* out) {
   if (extras.sy) {
     if (extras.infoSums)
-      accumulateGroup<1, narrow, true, true>(block, x, pAA, pAB, pBB, unusable, unusableCount, out);
+      accumulateBlock<narrow, true, true>(block, x, pAA, pAB, pBB, unusable, unusableCount, out);
     else
-      accumulateGroup<1, narrow, true, false>(block, x, pAA, pAB, pBB, unusable, unusableCount, out);
+      accumulateBlock<narrow, true, false>(block, x, pAA, pAB, pBB, unusable, unusableCount, out);
   } else {
     if (extras.infoSums)
-      accumulateGroup<1, narrow, false, true>(block, x, pAA, pAB, pBB, unusable, unusableCount, out);
+      accumulateBlock<narrow, false, true>(block, x, pAA, pAB, pBB, unusable, unusableCount, out);
     else
-      accumulateGroup<1, narrow, false, false>(block, x, pAA, pAB, pBB, unusable, unusableCount, out);
+      accumulateBlock<narrow, false, false>(block, x, pAA, pAB, pBB, unusable, unusableCount, out);
   }
 }
 
@@ -359,9 +343,9 @@ PLUVANT_INLINE void accumulateAll(const TraitLanes* blocks, int count, const flo
                                   LaneSums* out) {
   for (int g = 0; g < count; ++g) {
     if (blocks[g].traits <= 2)
-      accumulateBlock<true>(blocks + g, x, pAA, pAB, pBB, unusable, unusableCount, extras, out + g);
+      accumulateBlockWith<true>(blocks[g], x, pAA, pAB, pBB, unusable, unusableCount, extras, out + g);
     else
-      accumulateBlock<false>(blocks + g, x, pAA, pAB, pBB, unusable, unusableCount, extras, out + g);
+      accumulateBlockWith<false>(blocks[g], x, pAA, pAB, pBB, unusable, unusableCount, extras, out + g);
   }
 }
 

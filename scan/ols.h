@@ -91,8 +91,8 @@ void accumulateLanes(const TraitLanes& block, const float* x, const float* pAA, 
                      const float* pBB, const int* unusable, int unusableCount, LaneExtras extras,
                      LaneSums* out);
 
-// accumulateLanes for `count` blocks (at most kLaneGroup) that share the genotypes, in one
-// pass over the individuals: independent sums overlap, and the genotypes are read once.
+// accumulateLanes for `count` blocks (at most kLaneGroup) that share the genotypes, a pass
+// over the individuals per block.
 constexpr int kLaneGroup = 3;
 void accumulateLaneGroup(const TraitLanes* blocks, int count, const float* x, const float* pAA,
                          const float* pAB, const float* pBB, const int* unusable,
