@@ -6,7 +6,8 @@
 # BENCH_DIR (work directory for the data, default a new one under /tmp, removed at the end).
 # Installs plink2 and GNU time with apt-get when they are missing. Not part of the test suite.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+here=$(cd "$(dirname "$0")" && pwd)
+cd "$here/.."
 
 quick=${BENCH_QUICK:-0}
 reps=${BENCH_REPS:-$([ "$quick" = 1 ] && echo 1 || echo 3)}
@@ -30,14 +31,7 @@ pluvant=$(realpath "$build/pluvant")
 gen=$(realpath "$build/bench/make_scan_data")
 numcheck=$(realpath "$build/bench/numtext_check")
 
-if [ -n "${BENCH_DIR:-}" ]; then
-  work=$BENCH_DIR
-  mkdir -p "$work"
-else
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-fi
-cd "$work"
+source "$here/workdir.sh"
 
 # timed LABEL COMMAND...: appends "seconds peak-KB" to LABEL.times; output to /dev/null.
 timed() {

@@ -9,6 +9,7 @@
 # fresh directory that is removed at the end). A quick check: RUNS=1 MATRIX=300 WIDE=5000
 # bench/run-utilities.sh build 100000
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-build}
 rows=${2:-12000000}
 runs=${RUNS:-3}
@@ -22,14 +23,7 @@ for tool in datamash mawk gawk; do
   command -v "$tool" >/dev/null || apt-get install -y --no-install-recommends "$tool" >/dev/null
 done
 
-if [ -n "${BENCH_DIR:-}" ]; then
-  work=$BENCH_DIR
-  mkdir -p "$work"
-else
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-fi
-cd "$work"
+source "$here/workdir.sh"
 
 # The data: made once per size, kept in BENCH_DIR. Markers come in blocks of four rows (three
 # single traits and one combination), as scan results of combined traits do.
