@@ -1,5 +1,7 @@
 #include "scan/genostats.h"
 
+#include "app/hotpath.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -72,8 +74,7 @@ GenotypeTotals splitGenotypes(const float* g, int count, bool heterozygous, floa
       sumAB += mb[l];
       sumBB += mc[l];
     }
-    static const int kUsable[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
-    t.unusable += 4 - kUsable[_mm_movemask_ps(usable)];
+    t.unusable += 4 - bitCount(static_cast<unsigned>(_mm_movemask_ps(usable)));
   }
   t.aa = sumAA;
   t.ab = sumAB;

@@ -16,6 +16,7 @@
 #include "app/fail.h"
 #include "app/files.h"
 #include "app/globals.h"
+#include "app/hotpath.h"
 #include "genfile/inflate.h"
 #include "genfile/readahead.h"
 #include "scan/readahead.h"
@@ -214,9 +215,6 @@ const DigitWeights& digitWeights() {
 // is no digit lies below '0'. So every position of 64 bytes is converted at once, sixteen at a
 // time, as if a field started there, and the field starts then pick their results.
 
-// Helpers of the plain runs go inline into both encodings of the run below.
-#define PLUVANT_INLINE inline __attribute__((always_inline))
-
 // Bytes a step reads from its first position on: four blocks of sixteen and the four bytes
 // after each position that a field starting there can show.
 constexpr ptrdiff_t kStepReach = 68;
@@ -269,13 +267,6 @@ PLUVANT_INLINE void plainDigits(const char* text, uint64_t ends, uint16_t* index
   }
 }
 
-PLUVANT_INLINE int countBits(uint64_t x) {
-  x -= (x >> 1) & 0x5555555555555555;
-  x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
-  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0F;
-  return static_cast<int>((x * 0x0101010101010101) >> 56);
-}
-
 // The field starts of a step from its ends: the first position, and the one after each end
 // but the last. All lie below position 63 (a field starting there would end past the step).
 PLUVANT_INLINE uint64_t startsOf(uint64_t ends) {
@@ -320,7 +311,7 @@ PLUVANT_INLINE ptrdiff_t plainRunWith(const char* text, const char* end, int64_t
   while (end - at >= kStepReach) {
     const uint64_t ends = plainEnds(at);
     if (ends == 0) break;
-    const int n = countBits(ends);
+    const int n = bitCount(ends);
     const int64_t left = room - written;
     if (n > left) break;
     plainDigits(at, ends, index);

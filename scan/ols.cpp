@@ -1,5 +1,6 @@
 #include "scan/ols.h"
 
+#include "app/hotpath.h"
 #include "scan/genostats.h"
 
 #include <cstdint>
@@ -94,12 +95,6 @@ double tStatistic(double r2, int n) {
 static_assert(kTraitLanes == 4, "the lane code below holds four traits");
 
 namespace {
-
-#if defined(__GNUC__) || defined(__clang__)
-#define PLUVANT_INLINE inline __attribute__((always_inline))
-#else
-#define PLUVANT_INLINE inline
-#endif
 
 #if defined(__SSE2__)
 using Pair = __m128d;  // two doubles

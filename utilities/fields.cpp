@@ -4,20 +4,13 @@
 
 #include <algorithm>
 
+#include "app/hotpath.h"
+
 namespace {
 
 unsigned matchMask(const char* at, __m128i needle) {
   return static_cast<unsigned>(
       _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), needle)));
-}
-
-// Bits set in a 16-bit mask. Portable x86-64 has no popcount instruction, and the compiler's
-// builtin then becomes a library call per block.
-inline size_t bitCount16(unsigned v) {
-  v = v - ((v >> 1) & 0x5555u);
-  v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
-  v = (v + (v >> 4)) & 0x0F0Fu;
-  return (v + (v >> 8)) & 0x1Fu;
 }
 
 }  // namespace
@@ -37,7 +30,7 @@ size_t nthDelimiter(std::string_view text, std::string_view delim, size_t n) {
   size_t i = 0, found = 0;
   for (; i + 16 <= text.size(); i += 16) {
     unsigned mask = matchMask(s + i, needle);
-    const size_t inBlock = bitCount16(mask);
+    const size_t inBlock = static_cast<size_t>(bitCount(mask));
     if (found + inBlock < n) {
       found += inBlock;
       continue;
@@ -54,7 +47,7 @@ size_t countFields(std::string_view text, std::string_view delim) {
   if (delim.size() == 1) {
     const __m128i needle = _mm_set1_epi8(delim[0]);
     size_t i = 0, n = 1;
-    for (; i + 16 <= text.size(); i += 16) n += bitCount16(matchMask(text.data() + i, needle));
+    for (; i + 16 <= text.size(); i += 16) n += static_cast<size_t>(bitCount(matchMask(text.data() + i, needle)));
     for (; i < text.size(); ++i) n += text[i] == delim[0];
     return n;
   }
