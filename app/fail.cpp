@@ -4,18 +4,58 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+
+namespace {
+
+FailureCleanup* newestCleanup = nullptr;
+
+[[noreturn]] void endRun() {
+  runFailureCleanups();
+  fflush(stdout);
+  exit(1);
+}
+
+}  // namespace
+
+FailureCleanup::FailureCleanup(std::function<void()> work) : work_(std::move(work)), older_(newestCleanup) {
+  newestCleanup = this;
+}
+
+FailureCleanup::~FailureCleanup() { unlink(); }
+
+void FailureCleanup::unlink() {
+  if (!listed_) return;
+  listed_ = false;
+  // Objects may end out of order: unlink from wherever this stands.
+  for (FailureCleanup** at = &newestCleanup; *at; at = &(*at)->older_) {
+    if (*at == this) {
+      *at = older_;
+      break;
+    }
+  }
+}
+
+void runFailureCleanups() {
+  // A failure inside a cleanup goes on with the ones still listed: each is unlisted before
+  // it runs, so none runs twice.
+  while (FailureCleanup* cleanup = newestCleanup) {
+    cleanup->unlink();
+    if (cleanup->work_) cleanup->work_();
+  }
+}
 
 void fail(const char* message) {
   fputs(message, stdout);
   fflush(stdout);
-  exit(1);
+  endRun();
 }
 
 void fail(const QString& message) {
   const QByteArray text = message.toLocal8Bit();
   fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
   fflush(stdout);
-  exit(1);
+  endRun();
 }
 
 void failf(const char* format, ...) {
@@ -24,13 +64,13 @@ void failf(const char* format, ...) {
   vfprintf(stdout, format, args);
   va_end(args);
   fflush(stdout);
-  exit(1);
+  endRun();
 }
 
-void failSilently() { exit(1); }
+void failSilently() { endRun(); }
 
 void failToStderr(const char* message) {
   fflush(stdout);
   fputs(message, stderr);
-  exit(1);
+  endRun();
 }

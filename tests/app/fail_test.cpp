@@ -78,3 +78,43 @@ TEST(Fail, EachVariantWritesItsStreamAndEndsWithStatusOne) {
     EXPECT_EQ(e.both, c.both);
   }
 }
+
+TEST(Fail, LiveCleanupsRunNewestFirstOnceAfterTheMessage) {
+  struct Case {
+    const char* name;
+    std::function<void()> body;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"newest first, ended ones not",
+       [] {
+         FailureCleanup a([] { printf("a\n"); });
+         { FailureCleanup gone([] { printf("gone\n"); }); }
+         FailureCleanup b([] { printf("b\n"); });
+         fail("message\n");
+       },
+       "message\nb\na\n"},
+      {"out of order ends",
+       [] {
+         auto* a = new FailureCleanup([] { printf("a\n"); });
+         FailureCleanup b([] { printf("b\n"); });
+         delete a;
+         failSilently();
+       },
+       "b\n"},
+      // A cleanup that fails itself does not keep the others from running.
+      {"failure inside a cleanup",
+       [] {
+         FailureCleanup a([] { printf("a\n"); });
+         FailureCleanup b([] { fail("b failed\n"); });
+         fail("first\n");
+       },
+       "first\nb failed\na\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Ended e = runChild(c.body);
+    EXPECT_EQ(e.status, 1);
+    EXPECT_EQ(e.out, c.out);
+  }
+}
