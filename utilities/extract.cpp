@@ -20,9 +20,9 @@ int highestRow(const QString& rows) {
 }  // namespace
 
 void extract() {
-  const QString file = fileOption();
-  const QString out = outputOption(file);
-  const QByteArray delimBytes = delimiterOption("-delim", DelimiterTable::Basic, "space").toLocal8Bit();
+  const QByteArray file = fileOption();
+  const QByteArray out = outputOption(file);
+  const QByteArray delimBytes = delimiterOption("-delim", DelimiterTable::Basic, "space");
   const std::string_view delim = view(delimBytes);
   const std::optional<QString> columnsValue = textOption("-columns");
   if (!columnsValue) fail("Columns incorrectly specified");
@@ -42,11 +42,16 @@ void extract() {
   reader.rewind();
 
   clampEnds(columns, width);
+  // The highest column counts starts beyond the width too, though such a range selects nothing.
   int maxColumn = 0;
   for (const ColumnRange& r : columns) maxColumn = std::max({maxColumn, r.start, r.end});
   // Ends are at most the width, so no column beyond it is ever selected.
   std::vector<char> wanted(static_cast<size_t>(width) + 1, 0);
-  for (int p = 1; p <= width; ++p) wanted[static_cast<size_t>(p)] = selects(columns, p);
+  size_t lastWanted = 0;
+  for (int p = 1; p <= width; ++p) {
+    wanted[static_cast<size_t>(p)] = selects(columns, p);
+    if (wanted[static_cast<size_t>(p)]) lastWanted = static_cast<size_t>(p);
+  }
 
   int64_t emptyLines = 0, row = 0;  // tables may hold more than 2^31 lines
   // Whether the last row split for output had more fields than the highest column; before
@@ -64,7 +69,7 @@ void extract() {
     fields.split(line, delim, static_cast<size_t>(maxColumn));
     beyondMaxColumn = maxColumn == 0 || fields.more();
     bool wrote = false;
-    for (size_t p = 1; p <= fields.size(); ++p) {
+    for (size_t p = 1; p <= std::min(fields.size(), lastWanted); ++p) {
       if (!wanted[p]) continue;
       if (wrote) output.put(delim);
       output.put(fields[p - 1]);
