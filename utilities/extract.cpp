@@ -42,16 +42,13 @@ void extract() {
   reader.rewind();
 
   clampEnds(columns, width);
-  // The highest column counts starts beyond the width too, though such a range selects nothing.
+  // A start beyond the width selects nothing; for the highest column it counts as the width,
+  // so that no row is split, or looked up, beyond the width.
   int maxColumn = 0;
-  for (const ColumnRange& r : columns) maxColumn = std::max({maxColumn, r.start, r.end});
+  for (const ColumnRange& r : columns) maxColumn = std::max({maxColumn, std::min(r.start, width), r.end});
   // Ends are at most the width, so no column beyond it is ever selected.
   std::vector<char> wanted(static_cast<size_t>(width) + 1, 0);
-  size_t lastWanted = 0;
-  for (int p = 1; p <= width; ++p) {
-    wanted[static_cast<size_t>(p)] = selects(columns, p);
-    if (wanted[static_cast<size_t>(p)]) lastWanted = static_cast<size_t>(p);
-  }
+  for (int p = 1; p <= width; ++p) wanted[static_cast<size_t>(p)] = selects(columns, p);
 
   int64_t emptyLines = 0, row = 0;  // tables may hold more than 2^31 lines
   // Whether the last row split for output had more fields than the highest column; before
@@ -69,7 +66,7 @@ void extract() {
     fields.split(line, delim, static_cast<size_t>(maxColumn));
     beyondMaxColumn = maxColumn == 0 || fields.more();
     bool wrote = false;
-    for (size_t p = 1; p <= std::min(fields.size(), lastWanted); ++p) {
+    for (size_t p = 1; p <= fields.size(); ++p) {
       if (!wanted[p]) continue;
       if (wrote) output.put(delim);
       output.put(fields[p - 1]);

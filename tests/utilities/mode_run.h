@@ -144,13 +144,14 @@ struct ModeCase {
   std::map<std::string, std::optional<std::string>> expect;
 };
 
-inline void expectCase(const std::string& mode, const ModeCase& c) {
+// Runs the case; `env` sets the run's environment (LC_ALL=C unless it says otherwise).
+inline void expectCase(const std::string& mode, const ModeCase& c, const std::map<std::string, std::string>& env = {}) {
   SCOPED_TRACE(c.name);
   e2e::TempDir dir;
   for (const auto& f : c.files) e2e::writeFile(dir.file(f.first), f.second);
   Words words = {"-M", mode};
   words.insert(words.end(), c.options.begin(), c.options.end());
-  const e2e::RunResult r = e2e::run(words, dir.path());
+  const e2e::RunResult r = e2e::run(words, dir.path(), env);
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(e2e::maskTimes(r.out), console(mode, c.options, c.console, c.status == 0));
   EXPECT_EQ(r.err, "");
