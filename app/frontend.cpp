@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/globals.h"
 #include "scan/scan.h"
 #include "utilities/utilities.h"
 
@@ -69,16 +70,23 @@ ModeSearch searchModeWord(const std::vector<std::string>& words) {
   }
 }
 
-QStringList collectSwitches(const std::vector<std::string>& words, const Mode& mode) {
-  QStringList pairs;
+QList<QByteArray> collectSwitchBytes(const std::vector<std::string>& words, const Mode& mode) {
+  QList<QByteArray> pairs;
   for (size_t i = 0; i + 1 < words.size(); ++i) {
     for (const char* option : mode.options) {
       if (words[i] == option) {
-        pairs << QString::fromUtf8(words[i].c_str()) << QString::fromUtf8(words[i + 1].c_str());
+        pairs << QByteArray(words[i].c_str()) << QByteArray(words[i + 1].c_str());
         break;
       }
     }
   }
+  return pairs;
+}
+
+QStringList collectSwitches(const std::vector<std::string>& words, const Mode& mode) {
+  SwitchBytes = collectSwitchBytes(words, mode);
+  QStringList pairs;
+  for (const QByteArray& bytes : SwitchBytes) pairs << QString::fromUtf8(bytes);
   return pairs;
 }
 

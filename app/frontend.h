@@ -1,6 +1,8 @@
 // The front end's pieces: the mode table, mode search, option collection and the time lines.
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QStringList>
 #include <cstdint>
 #include <string>
@@ -25,8 +27,11 @@ struct ModeSearch {
 };
 ModeSearch searchModeWord(const std::vector<std::string>& words);
 
-// (option word, value) pairs of the mode, in command-line order. Every position that has a
-// word after it is examined, values included.
+// (option word, value) pairs of the mode, in command-line order, as the command line's bytes.
+// Every position that has a word after it is examined, values included.
+QList<QByteArray> collectSwitchBytes(const std::vector<std::string>& words, const Mode& mode);
+
+// The same pairs decoded as UTF-8, for Switches; their bytes are kept in SwitchBytes.
 QStringList collectSwitches(const std::vector<std::string>& words, const Mode& mode);
 
 // The elapsed-time line for ms milliseconds, e.g. "DONE in 3 sec 12 msec\n\n".

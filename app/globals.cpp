@@ -1,11 +1,12 @@
 #include "app/globals.h"
 
 // Objects are constructed in definition order within this file (and destroyed in reverse):
-// the table columns, then the file-name strings, then Switches.
+// the table columns, then the file-name strings, then Switches and its bytes.
 QList<double> p10, p20, p40, p65, p100, p150, p250, p500, p1000, p5000, p10000, p50000;
 QList<double> t10, t20, t40, t65, t100, t150, t250, t500, t1000, t5000, t10000, t50000;
 QString Phenoname, Genoname, Outname, Statsname, Delim, Missing;
 QStringList Switches;
+QList<QByteArray> SwitchBytes;
 
 int64_t buffersize = 100000000;
 int statistic = 0;

@@ -2,6 +2,7 @@
 // scan takes no arguments: they meet through these variables.
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,9 @@
 
 // The chosen mode's (option word, value) pairs in command-line order.
 extern QStringList Switches;
+// The same elements as the command line's bytes, at the same positions: the table utilities
+// use values as given, never decoded.
+extern QList<QByteArray> SwitchBytes;
 
 // Scan settings, written once by switches().
 extern QString Phenoname, Genoname, Outname, Statsname, Delim, Missing;

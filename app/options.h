@@ -3,8 +3,13 @@
 // are never looked at.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
 // Text value: present even when empty, and even when it is itself an option word.
 std::optional<QString> textOption(const char* word);
+
+// The same value as the command line's bytes (SwitchBytes), undecoded. A value whose bytes are
+// not kept (Switches filled without the front end) is its text in the local 8-bit encoding.
+std::optional<QByteArray> byteOption(const char* word);

@@ -1,4 +1,3 @@
-#include <QFile>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,10 +48,10 @@ void changeDelim() {
   if (from == to) fail();
 
   say("running changeDelim()\n");
-  const QString inName = QFile::decodeName(*file);
-  refuseOverwrite(QFile::decodeName(out), inName);
+  const QByteArray& inName = *file;
+  refuseOverwrite(out, inName);
   const int input = openInput(inName, "input");
-  TableOutput output(QFile::decodeName(out), {inName});
+  TableOutput output(out, {inName});
 
   // Reads of 256 KiB: the copies into and out of the kernel stay in the cache (4 MiB pieces
   // took nearly twice as long).
@@ -85,9 +84,9 @@ void changeDelim() {
   size_t start = 0;
   if (first && kept >= 3 && std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0) start = 3;
   if (kept > start) {
-    // The last line without a line feed gets one.
+    // What is left: the last line without its line feed, or a whole input shorter than a mark.
     writeReplaced(output, buffer.data() + start, kept - start, view(from), view(to));
-    output.put('\n');
+    if (buffer[kept - 1] != '\n') output.put('\n');
   }
   ::close(input);
   output.close();

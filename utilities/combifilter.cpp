@@ -96,11 +96,11 @@ class SingleValues {
 }  // namespace
 
 void combiFilter() {
-  const QString file = fileOption();
-  const QString out = outputOption(file);
-  const QByteArray delimBytes = delimiterOption("-delim", DelimiterTable::Standard, "tab").toLocal8Bit();
+  const QByteArray file = fileOption();
+  const QByteArray out = outputOption(file);
+  const QByteArray delimBytes = delimiterOption("-delim", DelimiterTable::Standard, "tab");
   const std::string_view delim = view(delimBytes);
-  const QByteArray iddelimBytes = delimiterOption("-iddelim", DelimiterTable::Combination, "").toLocal8Bit();
+  const QByteArray iddelimBytes = delimiterOption("-iddelim", DelimiterTable::Combination, "");
   const std::string_view iddelim = view(iddelimBytes);
   double factor = 1;
   if (const std::optional<QString> text = textOption("-factor")) {
@@ -114,7 +114,7 @@ void combiFilter() {
   const bool larger = textOption("-dir") == QStringLiteral("larger");
   const std::optional<QString> thresholdText = textOption("-threshold");
   const double threshold = thresholdText ? readReal(*thresholdText) : larger ? 1e-50 : 1e+50;
-  const QByteArray missing = textOption("-missing").value_or(QStringLiteral("NA")).toLocal8Bit();
+  const QByteArray missing = byteOption("-missing").value_or("NA");
   const bool missingOk = textOption("-missing-ok") == QStringLiteral("yes");
   const bool header = textOption("-header") != QStringLiteral("no");
 
@@ -123,7 +123,7 @@ void combiFilter() {
   TableInput reader(file);
   TableOutput output(out, {file});
 
-  // A row too short for any of the three fields is passed over in both passes.
+  // A field beyond the end of a short row reads as the empty text.
   const size_t width = static_cast<size_t>(std::max({columns.name, columns.value, columns.marker}));
   const auto isCombination = [&](std::string_view name) {
     return iddelim.empty() || name.find(iddelim) != std::string_view::npos;
@@ -144,13 +144,12 @@ void combiFilter() {
   while (reader.next(line)) {
     if (line.empty()) continue;
     fields.split(line, delim, width);
-    if (fields.size() < width) continue;
-    const std::string_view name = fields[static_cast<size_t>(columns.name) - 1];
+    const std::string_view name = fields.at(static_cast<size_t>(columns.name));
     if (isCombination(name)) continue;
     bool ok = false;
-    const double value = readRealBytes(fields[static_cast<size_t>(columns.value) - 1], &ok);
+    const double value = readRealBytes(fields.at(static_cast<size_t>(columns.value)), &ok);
     if (!ok) continue;
-    single.add(keyOf(fields[static_cast<size_t>(columns.marker) - 1], name), value);
+    single.add(keyOf(fields.at(static_cast<size_t>(columns.marker)), name), value);
   }
 
   for (const char* word : {"Marker", "Trait1", "Trait2", "Combination", "Trait1", "Trait2"}) {
@@ -168,14 +167,13 @@ void combiFilter() {
     if (line.empty()) continue;
     ++row;
     fields.split(line, delim, width);
-    if (fields.size() < width) continue;
-    const std::string_view name = fields[static_cast<size_t>(columns.name) - 1];
+    const std::string_view name = fields.at(static_cast<size_t>(columns.name));
     if (!isCombination(name)) continue;
     bool ok = false;
-    const double v = readRealBytes(fields[static_cast<size_t>(columns.value) - 1], &ok);
+    const double v = readRealBytes(fields.at(static_cast<size_t>(columns.value)), &ok);
     if (!ok) continue;
     if (!(larger ? v >= threshold : v <= threshold)) continue;
-    const std::string_view marker = fields[static_cast<size_t>(columns.marker) - 1];
+    const std::string_view marker = fields.at(static_cast<size_t>(columns.marker));
     splitParts(name, iddelim, parts);
     if (parts.size() != 2) fail(QStringLiteral("Trait name on row %1 contains error\n").arg(row));
     int beaten = 0;

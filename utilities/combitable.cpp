@@ -96,9 +96,8 @@ void combiTable() {
   const std::string_view marker = missingWord && *missingWord == "none" ? std::string_view() : std::string_view("NA");
 
   say("running combiTable()\n\n");
-  const QString input = QString::fromLocal8Bit(*file);
-  TableInput in(input);
-  TableOutput out(QString::fromLocal8Bit(outName), {input});
+  TableInput in(*file);
+  TableOutput out(outName, {*file});
 
   std::string_view line;
   if (in.next(line)) {

@@ -11,6 +11,9 @@
 extern const char* const kMissingFileMessage;   // "You need to specify '-file'.\n\n"
 extern const char* const kOutputNameNotice;     // "output name = input name + '.out'\n"
 
+// fail() with a message of bytes (file names as given), written as they are.
+[[noreturn]] void fail(const QByteArray& message);
+
 // Writes text to standard output as it is (no line end added); QStrings in the local 8-bit
 // encoding.
 void say(const char* text);

@@ -99,13 +99,6 @@ QByteArray delimiterFor(DelimiterTable table, const QByteArray& word) {
   return keywords.fallback ? QByteArray(keywords.fallback) : word;
 }
 
-QString delimiterFor(DelimiterTable table, const QString& word) {
-  const DelimiterKeywords& keywords = delimiterKeywords(table);
-  for (const DelimiterKeyword& row : keywords.rows)
-    if (word == QLatin1String(row.word)) return QString::fromLatin1(row.delimiter);
-  return keywords.fallback ? QString::fromLatin1(keywords.fallback) : word;
-}
-
-QString delimiterOption(const char* option, DelimiterTable table, const char* absent) {
-  return delimiterFor(table, textOption(option).value_or(QString::fromLatin1(absent)));
+QByteArray delimiterOption(const char* option, DelimiterTable table, const char* absent) {
+  return delimiterFor(table, byteOption(option).value_or(QByteArray(absent)));
 }

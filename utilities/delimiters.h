@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
 #include <vector>
 
 enum class DelimiterTable {
@@ -30,9 +29,8 @@ struct DelimiterKeywords {
 const DelimiterKeywords& delimiterKeywords(DelimiterTable table);
 
 // The delimiter the table gives for word.
-QString delimiterFor(DelimiterTable table, const QString& word);
 QByteArray delimiterFor(DelimiterTable table, const QByteArray& word);
 
-// A text-value option (options.h) turned into its delimiter; `absent` is the word that
-// stands for the option when it is not given ("space", "tab", ...).
-QString delimiterOption(const char* option, DelimiterTable table, const char* absent);
+// An option's value, as the command line's bytes (options.h), turned into its delimiter;
+// `absent` is the word that stands for the option when it is not given ("space", "tab", ...).
+QByteArray delimiterOption(const char* option, DelimiterTable table, const char* absent);

@@ -20,9 +20,9 @@ int highestRow(const QString& rows) {
 }  // namespace
 
 void extract() {
-  const QString file = fileOption();
-  const QString out = outputOption(file);
-  const QByteArray delimBytes = delimiterOption("-delim", DelimiterTable::Basic, "space").toLocal8Bit();
+  const QByteArray file = fileOption();
+  const QByteArray out = outputOption(file);
+  const QByteArray delimBytes = delimiterOption("-delim", DelimiterTable::Basic, "space");
   const std::string_view delim = view(delimBytes);
   const std::optional<QString> columnsValue = textOption("-columns");
   if (!columnsValue) fail("Columns incorrectly specified");
@@ -42,8 +42,10 @@ void extract() {
   reader.rewind();
 
   clampEnds(columns, width);
+  // A start beyond the width selects nothing; for the highest column it counts as the width,
+  // so that no row is split, or looked up, beyond the width.
   int maxColumn = 0;
-  for (const ColumnRange& r : columns) maxColumn = std::max({maxColumn, r.start, r.end});
+  for (const ColumnRange& r : columns) maxColumn = std::max({maxColumn, std::min(r.start, width), r.end});
   // Ends are at most the width, so no column beyond it is ever selected.
   std::vector<char> wanted(static_cast<size_t>(width) + 1, 0);
   for (int p = 1; p <= width; ++p) wanted[static_cast<size_t>(p)] = selects(columns, p);

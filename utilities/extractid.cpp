@@ -1,12 +1,14 @@
 // extractid: copies the lines in which one column, or any column, holds (or contains) a
 // reference string; with "-dir" "exclude" the lines in which none does.
+#include <algorithm>
+
 #include "utilities/common.h"
 #include "utilities/utilities.h"
 
 void extractID() {
-  const QString file = fileOption();
-  const QString out = outputOption(file);
-  const QByteArray delim = delimiterOption("-delim", DelimiterTable::Standard, "tab").toLocal8Bit();
+  const QByteArray file = fileOption();
+  const QByteArray out = outputOption(file);
+  const QByteArray delim = delimiterOption("-delim", DelimiterTable::Standard, "tab");
   int column = 0;
   if (const std::optional<QString> text = textOption("-column")) {
     bool ok = false;
@@ -14,9 +16,9 @@ void extractID() {
     if (!ok || column < 0) fail("Column must be greater than 1 or 0 (for all columns)\n");
   }
   const bool header = textOption("-header") == QStringLiteral("yes");
-  const std::optional<QString> is = textOption("-is");
-  const std::optional<QString> contains = textOption("-contains");
-  const QByteArray word = is ? is->toLocal8Bit() : contains ? contains->toLocal8Bit() : QByteArray();
+  const std::optional<QByteArray> is = byteOption("-is");
+  const std::optional<QByteArray> contains = byteOption("-contains");
+  const QByteArray word = is ? *is : contains ? *contains : QByteArray();
   const std::optional<QString> dir = textOption("-dir");
   const bool exclude = dir == QStringLiteral("exclude") || dir == QStringLiteral("out");
 
@@ -40,7 +42,7 @@ void extractID() {
     return is ? cell == ref : cell.find(ref) != std::string_view::npos;
   };
   // Only as many fields as the test looks at are split; a field beyond the end of a short
-  // row is no match.
+  // row reads as the empty text.
   const size_t upTo = column > 0 ? static_cast<size_t>(column) : width;
   Fields fields;
   while (reader.next(line)) {
@@ -49,9 +51,12 @@ void extractID() {
     fields.split(line, view(delim), upTo);
     bool found = false;
     if (column > 0) {
-      found = static_cast<size_t>(column) <= fields.size() && matches(fields[static_cast<size_t>(column) - 1]);
+      found = matches(fields.at(static_cast<size_t>(column)));
     } else {
-      for (size_t n = 0; n < fields.size() && !found; ++n) found = matches(fields[n]);
+      const size_t present = std::min(fields.size(), width);
+      for (size_t n = 0; n < present && !found; ++n) found = matches(fields[n]);
+      // The fields a short row lacks are all the empty text.
+      if (!found && present < width) found = matches(std::string_view());
     }
     if (found != exclude) {
       writer.put(line);

@@ -2,7 +2,6 @@
 
 #include "utilities/numbers.h"
 #include "utilities/lines.h"
-#include "utilities/table.h"
 
 namespace {
 
@@ -31,27 +30,42 @@ bool parseComparison(const QString& word, ComparisonCode* code) {
   return false;
 }
 
-FilterParse parseFilter(const QString& text, bool header, const QStringList& headerNames,
-                        const QString& missing) {
+namespace {
+
+// Removes every "abs:", in any mix of upper and lower case; true when there was one.
+bool removeAbs(QByteArray& column) {
+  bool found = false;
+  for (int at = 0; at + 4 <= column.size();) {
+    if (QByteArray(column.constData() + at, 4).toLower() == "abs:") {
+      column.remove(at, 4);
+      found = true;
+    } else {
+      ++at;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+FilterParse parseFilter(const QByteArray& text, bool header, const QList<QByteArray>& headerNames,
+                        const QByteArray& missing) {
   FilterParse result;
-  QString value = text;
-  value.replace(QLatin1Char('*'), QLatin1Char('_'));
-  value.replace(QLatin1Char(';'), QLatin1Char(','));
-  const QStringList pieces = value.split(QLatin1Char(','), Qt::KeepEmptyParts);
+  QByteArray value = text;
+  value.replace('*', '_');
+  value.replace(';', ',');
+  const QList<QByteArray> pieces = value.split(',');
   int64_t k = 0;
-  for (const QString& piece : pieces) {
+  for (const QByteArray& piece : pieces) {
     ++k;
-    const QStringList parts = piece.split(QLatin1Char('_'), Qt::KeepEmptyParts);
+    const QList<QByteArray> parts = piece.split('_');
     if (parts.size() != 3) {
       result.error = QStringLiteral("Filter incorrectly defined\n");
       return result;
     }
     FilterTerm term;
-    QString column = parts[0];
-    if (column.contains(QLatin1String("abs:"), Qt::CaseInsensitive)) {
-      column.remove(QLatin1String("abs:"), Qt::CaseInsensitive);
-      term.absolute = 1;
-    }
+    QByteArray column = parts[0];
+    term.absolute = removeAbs(column) ? 1 : 0;
     if (header) {
       const int at = headerNames.indexOf(column);
       if (at < 0) {
@@ -61,14 +75,14 @@ FilterParse parseFilter(const QString& text, bool header, const QStringList& hea
       term.column = at + 1;
     } else {
       bool ok = false;
-      term.column = readInt(column, &ok);
+      term.column = readInt(QString::fromLocal8Bit(column), &ok);
       // Fields count from 1: column 0 or below would address no field of any line.
       if (!ok || term.column < 1) {
         result.error = numbered("IDnumber ", k, " incorrectly defined\n");
         return result;
       }
     }
-    if (!parseComparison(parts[1], &term.comparison)) {
+    if (!parseComparison(QString::fromLatin1(parts[1]), &term.comparison)) {
       result.error = numbered("Function ", k, " contains error\n");
       return result;
     }
@@ -77,7 +91,7 @@ FilterParse parseFilter(const QString& text, bool header, const QStringList& hea
       term.threshold = 0;
     } else {
       bool ok = false;
-      term.threshold = readReal(parts[2], &ok);
+      term.threshold = readRealBytes(view(parts[2]), &ok);
       if (!ok) {
         result.error = numbered("Value at ", k, " contains error\n");
         return result;
@@ -86,6 +100,13 @@ FilterParse parseFilter(const QString& text, bool header, const QStringList& hea
     result.terms.push_back(term);
   }
   return result;
+}
+
+FilterParse parseFilter(const QString& text, bool header, const QStringList& headerNames,
+                        const QString& missing) {
+  QList<QByteArray> names;
+  for (const QString& name : headerNames) names << name.toLocal8Bit();
+  return parseFilter(text.toLocal8Bit(), header, names, missing.toLocal8Bit());
 }
 
 namespace {

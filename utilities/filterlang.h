@@ -2,6 +2,8 @@
 // comparing one cell of a line with a threshold, combined with "and" or "or".
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -37,7 +39,10 @@ struct FilterParse {
 
 // Parses a "-filter" value. With a header, column parts are looked up among headerNames;
 // without one they are 1-based column numbers. Terms are parsed in order and the first fault
-// stops the parse.
+// stops the parse. Names and the missing word are compared as bytes.
+FilterParse parseFilter(const QByteArray& text, bool header, const QList<QByteArray>& headerNames,
+                        const QByteArray& missing);
+// The same on texts, in the local 8-bit encoding.
 FilterParse parseFilter(const QString& text, bool header, const QStringList& headerNames,
                         const QString& missing);
 

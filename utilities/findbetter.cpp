@@ -8,15 +8,15 @@
 #include "utilities/utilities.h"
 
 void findBetter() {
-  const QString file = fileOption();
-  const QString out = outputOption(file);
-  const QByteArray delim = delimiterOption("-delim", DelimiterTable::Extended, "tab").toLocal8Bit();
-  const QByteArray iddelim = delimiterOption("-iddelim", DelimiterTable::Name, "/").toLocal8Bit();
+  const QByteArray file = fileOption();
+  const QByteArray out = outputOption(file);
+  const QByteArray delim = delimiterOption("-delim", DelimiterTable::Extended, "tab");
+  const QByteArray iddelim = delimiterOption("-iddelim", DelimiterTable::Name, "/");
   const std::optional<QString> factorText = textOption("-factor");
   const double factor = factorText ? readReal(*factorText) : 1.0;
   const RowColumns columns = rowColumnOptions(11);
   const bool larger = textOption("-dir") == QStringLiteral("larger");
-  const QByteArray missing = textOption("-missing").value_or(QStringLiteral("NA")).toLocal8Bit();
+  const QByteArray missing = byteOption("-missing").value_or("NA");
   const bool header = textOption("-header") != QStringLiteral("no");
 
   say("running findBetter()\n\n");

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 
@@ -20,7 +21,7 @@ constexpr size_t kWriteBlock = size_t(1) << 20;
 
 }  // namespace
 
-TableInput::TableInput(const QString& name, const char* role)
+TableInput::TableInput(const QByteArray& name, const char* role)
     : name_(name), fd_(openInput(name, role)), buffer_(kReadBlock) {
   posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
@@ -41,6 +42,7 @@ bool TableInput::fill() {
     end_ -= begin_;
     begin_ = 0;
   }
+  if (encoding_ != TextEncoding::Bytes) return fillDecoded();
   if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
   for (;;) {
     const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
@@ -57,14 +59,56 @@ bool TableInput::fill() {
   }
 }
 
-bool TableInput::next(std::string_view& line) {
-  if (atStart_) {
-    atStart_ = false;
-    while (end_ - begin_ < 3 && fill()) {
+bool TableInput::fillDecoded() {
+  for (;;) {
+    if (!rawAtEnd_) {
+      const ssize_t n = ::read(fd_, raw_.data() + rawSize_, raw_.size() - rawSize_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) fail("Error reading file '" + name_ + "'\n");
+      rawSize_ += static_cast<size_t>(n);
+      rawAtEnd_ = n == 0;
     }
-    // A UTF-8 byte-order mark tells the encoding; it is no part of the first field.
-    if (end_ - begin_ >= 3 && std::memcmp(buffer_.data() + begin_, "\xEF\xBB\xBF", 3) == 0) begin_ += 3;
+    if (buffer_.size() - end_ < utf8Room(rawSize_)) buffer_.resize(end_ + utf8Room(rawSize_));
+    size_t written = 0;
+    const size_t used = decodeToUtf8(encoding_, std::string_view(raw_.data(), rawSize_), rawAtEnd_,
+                                     buffer_.data() + end_, &written);
+    rawSize_ -= used;
+    std::memmove(raw_.data(), raw_.data() + used, rawSize_);
+    if (!sawCr_ && std::memchr(buffer_.data() + end_, '\r', written)) sawCr_ = true;
+    end_ += written;
+    if (written > 0) return true;
+    if (rawAtEnd_) {
+      atEnd_ = true;
+      return false;
+    }
   }
+}
+
+void TableInput::readStart() {
+  atStart_ = false;
+  while (end_ - begin_ < 4 && fill()) {
+  }
+  const std::string_view start(buffer_.data() + begin_, end_ - begin_);
+  // A UTF-8 byte-order mark tells the encoding; it is no part of the first field.
+  if (start.substr(0, 3) == "\xEF\xBB\xBF") {
+    begin_ += 3;
+    return;
+  }
+  size_t mark = 0;
+  encoding_ = encodingByMark(start, &mark);
+  if (encoding_ == TextEncoding::Bytes) return;
+  // What was read after the mark is the first input of the decoder.
+  raw_.resize(std::max(kReadBlock, start.size()));
+  rawSize_ = start.size() - mark;
+  std::memcpy(raw_.data(), start.data() + mark, rawSize_);
+  rawAtEnd_ = atEnd_;
+  atEnd_ = false;
+  end_ = begin_;
+  sawCr_ = false;
+}
+
+bool TableInput::next(std::string_view& line) {
+  if (atStart_) readStart();
   for (;;) {
     const char* from = buffer_.data() + begin_ + scanned_;
     const void* feed = std::memchr(from, '\n', end_ - begin_ - scanned_);
@@ -126,16 +170,23 @@ void TableInput::rewind() {
   base_ = 0;
   atEnd_ = false;
   atStart_ = true;
+  encoding_ = TextEncoding::Bytes;
+  rawSize_ = 0;
+  rawAtEnd_ = false;
 }
 
-TableOutput::TableOutput(const QString& name, const QStringList& inputs) : name_(name) {
-  for (const QString& input : inputs) refuseOverwrite(name, input);
+TableOutput::TableOutput(const QByteArray& name, const QList<QByteArray>& inputs) : name_(name) {
+  for (const QByteArray& input : inputs) refuseOverwrite(name, input);
   fd_ = openOutput(name, "output");
   buffer_.reset(new char[kWriteBlock]);
   capacity_ = kWriteBlock;
+  // Rows put before a failure stay in the file, as the user was told; a write that fails
+  // then is reported after the failure's own message.
+  onFailure_.emplace([this] { closeFile(); });
 }
 
 TableOutput::~TableOutput() {
+  onFailure_.reset();
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -181,6 +232,11 @@ void TableOutput::putInt(int64_t value) {
 }
 
 void TableOutput::close() {
+  onFailure_.reset();
+  closeFile();
+}
+
+void TableOutput::closeFile() {
   flush();
   if (fd_ >= 0 && ::close(fd_) != 0) failed_ = true;
   fd_ = -1;

@@ -1,26 +1,30 @@
 // Table files as bytes: lines read from large blocks into one buffer and handed out as views,
 // output gathered in one buffer and written in large pieces. Bytes pass through unchanged, in
-// any locale.
+// any locale; only a table in UTF-16 or UTF-32 (told by its byte-order mark) is read as UTF-8.
 #pragma once
 
 #include <QByteArray>
-#include <QString>
-#include <QStringList>
+#include <QList>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
+
+#include "app/fail.h"
+#include "utilities/unicode.h"
 
 inline std::string_view view(const QByteArray& bytes) {
   return std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 // Input opened for reading (openInput: a file that cannot be opened ends the run with its
-// message). A UTF-8 byte-order mark at the start of the file is skipped.
+// message). A UTF-8 byte-order mark at the start of the file is skipped; a UTF-16 or UTF-32
+// mark makes the reader decode the rest of the file to UTF-8.
 class TableInput {
  public:
-  explicit TableInput(const QString& name, const char* role = "input");
+  explicit TableInput(const QByteArray& name, const char* role = "input");
   ~TableInput();
   TableInput(const TableInput&) = delete;
   TableInput& operator=(const TableInput&) = delete;
@@ -39,19 +43,23 @@ class TableInput {
   // Back to the start of the file.
   void rewind();
 
-  // File offset of the first byte of the line that next() returned last.
+  // File offset of the first byte of the line that next() returned last; with
+  // linesAreFileBytes() that line's bytes are the file's bytes from there.
   int64_t lineOffset() const { return lineOffset_; }
-  // True once a carriage return has been met anywhere in what was read.
-  bool sawCarriageReturn() const { return sawCr_; }
+  // True while every line read is the file's own bytes: no carriage return was met anywhere,
+  // and the file is not decoded.
+  bool linesAreFileBytes() const { return !sawCr_ && encoding_ == TextEncoding::Bytes; }
   int descriptor() const { return fd_; }
-  const QString& name() const { return name_; }
+  const QByteArray& name() const { return name_; }
 
   void close();
 
  private:
-  bool fill();  // reads more after the unread bytes; false at the end of the file
+  bool fill();         // reads more after the unread bytes; false at the end of the file
+  bool fillDecoded();  // the same for a decoded file
+  void readStart();    // the byte-order mark, at the first read
 
-  QString name_;
+  QByteArray name_;
   int fd_ = -1;
   std::vector<char> buffer_;
   size_t begin_ = 0;     // first unread byte
@@ -62,13 +70,19 @@ class TableInput {
   bool atEnd_ = false;
   bool atStart_ = true;
   bool sawCr_ = false;
+  // A decoded file: its bytes not yet decoded, and whether the file's end was read.
+  TextEncoding encoding_ = TextEncoding::Bytes;
+  std::vector<char> raw_;
+  size_t rawSize_ = 0;
+  bool rawAtEnd_ = false;
 };
 
 // Output file: refuses to overwrite any of `inputs` (same file through any name), then is
-// opened for writing, created or emptied (openOutput). Open the inputs first.
+// opened for writing, created or emptied (openOutput). Open the inputs first. When the run
+// fails before close(), what was put reaches the file before the process ends.
 class TableOutput {
  public:
-  TableOutput(const QString& name, const QStringList& inputs);
+  TableOutput(const QByteArray& name, const QList<QByteArray>& inputs);
   ~TableOutput();
   TableOutput(const TableOutput&) = delete;
   TableOutput& operator=(const TableOutput&) = delete;
@@ -114,11 +128,13 @@ class TableOutput {
   void putLarge(std::string_view bytes);
   void flush();
   void writeAll(const char* bytes, size_t size);
+  void closeFile();  // writes what is gathered, closes; a write error ends the run
 
-  QString name_;
+  QByteArray name_;
   int fd_ = -1;
   std::unique_ptr<char[]> buffer_;  // not cleared: many small files cost no more than their bytes
   size_t capacity_ = 0;
   size_t used_ = 0;
   bool failed_ = false;
+  std::optional<FailureCleanup> onFailure_;  // from open to close
 };

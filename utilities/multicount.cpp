@@ -47,14 +47,14 @@ class IdCounts {
 }  // namespace
 
 void multiCount() {
-  const std::optional<QString> list = textOption("-list");
+  const std::optional<QByteArray> list = byteOption("-list");
   if (!list) fail("You need to specify '-list'.\n\n");
-  const QString file = fileOption();
-  const QString outName = outputOption(file);
-  const QByteArray delim = delimiterOption("-delim", DelimiterTable::Extended, "tab").toLocal8Bit();
+  const QByteArray file = fileOption();
+  const QByteArray outName = outputOption(file);
+  const QByteArray delim = delimiterOption("-delim", DelimiterTable::Extended, "tab");
   // Any "-iddelim" value turns splitting on.
-  const std::optional<QString> idWord = textOption("-iddelim");
-  const QByteArray iddelim = idWord ? delimiterFor(DelimiterTable::Name, *idWord).toLocal8Bit() : QByteArray();
+  const std::optional<QByteArray> idWord = byteOption("-iddelim");
+  const QByteArray iddelim = idWord ? delimiterFor(DelimiterTable::Name, *idWord) : QByteArray();
   const int column = intOption("-column", 1);
   if (column < 1) fail("Column must be greater than 1\n");
   const bool header = textOption("-header") == QString("yes");

@@ -9,21 +9,19 @@ int intOption(const char* word, int absent) {
 }
 
 std::optional<QByteArray> bytesOption(const char* word) {
-  const std::optional<QString> value = textOption(word);
-  if (!value) return std::nullopt;
-  QByteArray bytes = value->toLocal8Bit();
-  if (bytes.isEmpty()) return std::nullopt;
+  std::optional<QByteArray> bytes = byteOption(word);
+  if (bytes && bytes->isEmpty()) return std::nullopt;
   return bytes;
 }
 
-QString fileOption() {
-  const std::optional<QString> file = textOption("-file");
+QByteArray fileOption() {
+  const std::optional<QByteArray> file = byteOption("-file");
   if (!file) fail(kMissingFileMessage);
   return *file;
 }
 
-QString outputOption(const QString& file) {
-  if (const std::optional<QString> out = textOption("-out")) return *out;
+QByteArray outputOption(const QByteArray& file) {
+  if (const std::optional<QByteArray> out = byteOption("-out")) return *out;
   say(kOutputNameNotice);
   return file + ".out";
 }

@@ -6,9 +6,9 @@
 #include "utilities/utilities.h"
 
 void remSeqDup() {
-  const QString file = fileOption();
-  const QString outName = outputOption(file);
-  const QByteArray delim = delimiterOption("-delim", DelimiterTable::Extended, "tab").toLocal8Bit();
+  const QByteArray file = fileOption();
+  const QByteArray outName = outputOption(file);
+  const QByteArray delim = delimiterOption("-delim", DelimiterTable::Extended, "tab");
   const int column = intOption("-column", 1);
   if (column < 1) fail("Column must be greater than 1\n");
   const bool header = textOption("-header") == QString("yes");
@@ -21,7 +21,7 @@ void remSeqDup() {
   if (header) in.next(line);
   std::string current;  // reused: a new run copies into the same storage
   int64_t repeats = 0;  // lines of the current run after its first
-  bool anyValue = false;
+  bool started = false;  // before the first data line there is no run
   Fields fields;
   const auto writeRun = [&] {
     out.put(current);
@@ -33,18 +33,17 @@ void remSeqDup() {
     if (line.empty()) continue;
     fields.split(line, view(delim), static_cast<size_t>(column));
     const std::string_view cell = fields.at(static_cast<size_t>(column));
-    if (cell == current) {
+    if (started && cell == current) {
       ++repeats;
     } else {
-      // A run of empty cells is written only at the very end.
-      if (!current.empty()) writeRun();
+      // Every run is written, a run of empty cells too.
+      if (started) writeRun();
       current.assign(cell.data(), cell.size());
       repeats = 0;
+      started = true;
     }
-    if (!cell.empty()) anyValue = true;
   }
-  // Without any non-empty cell there is no run to report.
-  if (anyValue) writeRun();
+  if (started) writeRun();
   in.close();
   out.close();
 }

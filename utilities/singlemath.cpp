@@ -55,16 +55,16 @@ void writeTransformed(TableOutput& out, std::string_view cell, Function function
 }  // namespace
 
 void singleMath() {
-  const QString file = fileOption();
-  const QString outName = outputOption(file);
+  const QByteArray file = fileOption();
+  const QByteArray outName = outputOption(file);
   const bool header = textOption("-header") == QString("yes");
-  const QByteArray delimBytes = delimiterOption("-delim", DelimiterTable::Extended, "tab").toLocal8Bit();
+  const QByteArray delimBytes = delimiterOption("-delim", DelimiterTable::Extended, "tab");
   const std::string_view delim = view(delimBytes);
   const std::optional<QString> columns = textOption("-columns");
   if (!columns) fail("Columns incorrectly specified\n");
   ColumnRanges ranges = parseRanges(*columns);
   const Function function = functionFor(textOption("-function").value_or(QString()));
-  const QByteArray markerBytes = textOption("-missing").value_or("NA").toLocal8Bit();
+  const QByteArray markerBytes = byteOption("-missing").value_or("NA");
   const std::string_view marker = view(markerBytes);
 
   say("running singleMath()\n\n");

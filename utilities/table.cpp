@@ -4,16 +4,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <cerrno>
+#include <cstring>
 
-#include "app/files.h"
 #include "utilities/console.h"
+
+namespace {
+
+[[noreturn]] void failToOpen(const char* role, const QByteArray& name, int error) {
+  fail(QByteArray("Cannot open ") + role + " file '" + name + "': " + static_cast<const char*>(strerror(error)) + "\n");
+}
+
+}  // namespace
 
 // Opened by the system rather than by QFile, which prints to standard error on an empty name
 // and gives no reason.
-int openInput(const QString& name, const char* role) {
-  const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+int openInput(const QByteArray& name, const char* role) {
+  const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) failToOpen(role, name, errno);
   // A directory opens for reading but holds no lines.
   struct stat st;
@@ -24,17 +31,19 @@ int openInput(const QString& name, const char* role) {
   return fd;
 }
 
-int openOutput(const QString& name, const char* role) {
-  const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+int openOutput(const QByteArray& name, const char* role) {
+  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) failToOpen(role, name, errno);
   return fd;
 }
 
-void refuseOverwrite(const QString& output, const QString& input) {
-  if (sameFile(output, input))
-    fail("Output file '" + output + "' is the input file '" + input + "'; choose another output name\n");
+bool sameFile(const QByteArray& a, const QByteArray& b) {
+  struct stat sa, sb;
+  if (stat(a.constData(), &sa) != 0 || stat(b.constData(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-QStringList splitFields(const QString& line, const QString& delim) {
-  return line.split(delim, Qt::KeepEmptyParts);
+void refuseOverwrite(const QByteArray& output, const QByteArray& input) {
+  if (sameFile(output, input))
+    fail(QByteArray("Output file '") + output + "' is the input file '" + input + "'; choose another output name\n");
 }

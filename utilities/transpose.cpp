@@ -48,9 +48,9 @@ struct Window {
 // memory holds chunk cells per input line, whatever the table's width. Each pass takes up every
 // line where the last one stopped, so the table is split once, whatever the chunk.
 void transpose() {
-  const QString file = fileOption();
-  const QString out = outputOption(file);
-  const QByteArray delimBytes = delimiterOption("-delim", DelimiterTable::Basic, "space").toLocal8Bit();
+  const QByteArray file = fileOption();
+  const QByteArray out = outputOption(file);
+  const QByteArray delimBytes = delimiterOption("-delim", DelimiterTable::Basic, "space");
   const std::string_view delim = view(delimBytes);
   const int chunkOption = intOption("-col-chunk", 1000);
   const int columnsOption = intOption("-columns", 0);
@@ -82,9 +82,9 @@ void transpose() {
     lineSize.assign(R, 0);
     lastSize.assign(R, 0);
   }
-  // Without carriage returns the file's bytes are the lines' bytes, so later passes read only
-  // each line's window, from where it starts.
-  const bool direct = !reader.sawCarriageReturn();
+  // When the file's bytes are the lines' bytes, later passes read only each line's window,
+  // from where it starts.
+  const bool direct = reader.linesAreFileBytes();
   Window window;
   // Room for a pass's cells from the start (all lines in one pass), so that the window does not
   // grow by doubling to twice what it holds.

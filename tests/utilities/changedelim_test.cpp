@@ -45,6 +45,22 @@ TEST(ChangeDelim, Cases) {
   for (const moderun::ModeCase& c : cases) moderun::expectCase("changedelim", c);
 }
 
+// Mend: every input gives exactly its own lines, also one too short to hold a byte-order mark
+// (its bytes are held back until the mark can be told).
+TEST(ChangeDelim, ShortInputsGiveTheirOwnLines) {
+  const struct {
+    std::string input, output;
+  } cases[] = {
+      {"x\n", "x\n"},   {"\r\n", "\r\n"}, {"\n\n", "\n\n"},         {"\n", "\n"},
+      {"x", "x\n"},      {"ab", "ab\n"},     {",\n", "\t\n"},           {",", "\t\n"},
+      {"\n,", "\n\t\n"}, {"abc", "abc\n"},  {"\xEF\xBB\xBF", ""},    {"\xEF\xBB\xBF\n", "\n"},
+      {"\xEF\xBB", "\xEF\xBB\n"}, {"\xEF\xBB\xBF" "a,b", "a\tb\n"}, {"\n\n\n", "\n\n\n"},
+  };
+  for (const auto& c : cases)
+    moderun::expectCase("changedelim", {c.input, {{"t", c.input}}, {"-file", "t", "-delim1", "comma"}, 0, kStart,
+                                        {{"t.out", c.output}}});
+}
+
 TEST(ChangeDelim, LongLinesAndFieldsAreCopiedWhole) {
   const std::string field(300, 'f');
   std::string line, expected;

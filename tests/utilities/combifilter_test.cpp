@@ -99,12 +99,13 @@ TEST(CombiFilter, NamesAndRowErrors) {
       {"header only", "SNP\tn\tP\n", {"-valuecolumn", "3"}, kOutHead},
   });
   runFailures({
+      // The rows found before the error stay in the output.
       {"three parts", "M\tA\t1\nM\tA/B\t0.5\nM\tA/B/C\t0.5\n", o(),
-       kStart + "Trait name on row 3 contains error\n"},
+       kStart + "Trait name on row 3 contains error\n", kOutHead + "M\tA\tB\t0.5\t1\tNA\t1\n"},
       {"row number skips empty lines", "M\tA\t1\n\n\nM\tA/B/C\t0.5\n", o(),
-       kStart + "Trait name on row 2 contains error\n"},
+       kStart + "Trait name on row 2 contains error\n", kOutHead},
       {"an empty header line counts as a row", "\nM\tA/B/C\t0.5\n", {"-valuecolumn", "3", "-iddelim", "slash"},
-       kStart + "Trait name on row 2 contains error\n"},
+       kStart + "Trait name on row 2 contains error\n", kOutHead},
   });
 }
 
@@ -118,7 +119,7 @@ TEST(CombiFilter, EmptyDefaultCombinationDelimiter) {
       {"rows passed over before the split", "M\tA\tNA\nM\tB\t1e60\n", w, kOutHead},
   });
   runFailures({
-      {"name of one character", "M\tA\t0.5\n", w, kStart + "Trait name on row 1 contains error\n"},
+      {"name of one character", "M\tA\t0.5\n", w, kStart + "Trait name on row 1 contains error\n", kOutHead},
   });
 }
 
@@ -131,15 +132,20 @@ TEST(CombiFilter, KeysDoNotCollideWithLongDelimiters) {
   });
 }
 
-// Mend: a row too short for a field it needs is passed over.
-TEST(CombiFilter, ShortRowsArePassedOver) {
+// Mend: a field beyond the end of a short row reads as the empty text.
+TEST(CombiFilter, ShortRowsReadMissingFieldsAsEmpty) {
   const moderun::Words w = {"-column", "2", "-valuecolumn", "3", "-markercolumn", "4", "-header", "no",
                             "-iddelim", "slash"};
   runCases({
-      {"combination without marker", "x\tA\t0.5\tM\nx\tA/B\t0.1\tM\nx\tA/B\t0.2\nx\tA/B/C\t0.1\n", w,
+      {"combination without marker", "x\tA\t0.5\tM\nx\tA/B\t0.1\tM\nx\tA/B\t0.2\n", w,
        kOutHead + "M\tA\tB\t0.1\t0.5\tNA\t1\n"},
-      {"single name without marker", "x\tA\t0.5\nx\tA/B\t0.1\tM\n", w, kOutHead},
+      {"single name and combination of the empty marker", "x\tA\t0.5\nx\tA/B\t0.1\tM\nx\tA/B\t0.2\n", w,
+       kOutHead + "\tA\tB\t0.2\t0.5\tNA\t1\n"},
       {"name only", "x\nx\tA/B\n", w, kOutHead},
+  });
+  runFailures({
+      {"a combination without marker is still a combination", "x\tA\t0.5\tM\nx\tA/B/C\t0.1\n", w,
+       kStart + "Trait name on row 2 contains error\n", kOutHead},
   });
 }
 

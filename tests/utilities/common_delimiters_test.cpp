@@ -11,10 +11,9 @@ struct Case {
 
 void expectTable(DelimiterTable table, const std::vector<Case>& cases) {
   for (const Case& c : cases) {
-    const QString word = QString::fromLatin1(c.word);
-    const QString expected = c.delimiter ? QString::fromLatin1(c.delimiter) : word;
+    const QByteArray word(c.word);
+    const QByteArray expected = c.delimiter ? QByteArray(c.delimiter) : word;
     EXPECT_EQ(delimiterFor(table, word), expected) << c.word;
-    EXPECT_EQ(delimiterFor(table, word.toLatin1()), expected.toLatin1()) << c.word;
   }
 }
 

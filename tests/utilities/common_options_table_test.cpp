@@ -64,7 +64,7 @@ TEST(Splitting, EmptyFieldsKept) {
   struct Case {
     const char* line;
     const char* delim;
-    QStringList fields;
+    std::vector<std::string_view> fields;
   } cases[] = {
       {"a\tb\tc", "\t", {"a", "b", "c"}},
       {"", "\t", {""}},
@@ -74,7 +74,11 @@ TEST(Splitting, EmptyFieldsKept) {
       {"a<>b<c<>", "<>", {"a", "b<c", ""}},
       {"aXbxc", "x", {"aXb", "c"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(splitFields(c.line, c.delim), c.fields) << c.line;
+  std::vector<std::string_view> parts;
+  for (const Case& c : cases) {
+    splitParts(c.line, c.delim, parts);
+    EXPECT_EQ(parts, c.fields) << c.line;
+  }
 }
 
 std::vector<std::string> readAll(TableInput& reader) {
@@ -104,7 +108,7 @@ TEST(TableReading, LineEndsCarriageReturnsAndRewind) {
   };
   for (const Case& c : cases) {
     e2e::writeFile(dir.file("t"), c.content);
-    TableInput reader(QString::fromStdString(dir.file("t")));
+    TableInput reader(QByteArray::fromStdString(dir.file("t")));
     EXPECT_EQ(readAll(reader), c.lines) << c.content;
     reader.rewind();
     EXPECT_EQ(readAll(reader), c.lines) << c.content;
@@ -114,7 +118,7 @@ TEST(TableReading, LineEndsCarriageReturnsAndRewind) {
 // Files under /sys state a size of a page but hold a few bytes: the reader must stop at the
 // real end instead of returning empty lines forever.
 TEST(TableReading, FileEndingBeforeItsStatedSize) {
-  const QString name = "/sys/class/net/lo/address";
+  const QByteArray name = "/sys/class/net/lo/address";
   if (!QFile::exists(name) || QFile(name).size() <= 18) GTEST_SKIP() << "no suitable /sys file";
   TableInput reader(name);
   std::vector<std::string> lines;
@@ -125,16 +129,16 @@ TEST(TableReading, FileEndingBeforeItsStatedSize) {
 
 TEST(TableFiles, UnopenableInputFails) {
   e2e::TempDir dir;
-  EXPECT_EXIT(TableInput(QString::fromStdString(dir.file("none"))), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(TableInput(QByteArray::fromStdString(dir.file("none"))), testing::ExitedWithCode(1), "");
 }
 
 TEST(TableFiles, WriterRefusesAnInputThroughAnyName) {
   e2e::TempDir dir;
   e2e::writeFile(dir.file("in"), "keep\n");
   ASSERT_EQ(symlink(dir.file("in").c_str(), dir.file("link").c_str()), 0);
-  const QString in = QString::fromStdString(dir.file("in"));
-  const QString link = QString::fromStdString(dir.file("link"));
-  const QString other = QString::fromStdString(dir.file("other"));
+  const QByteArray in = QByteArray::fromStdString(dir.file("in"));
+  const QByteArray link = QByteArray::fromStdString(dir.file("link"));
+  const QByteArray other = QByteArray::fromStdString(dir.file("other"));
   EXPECT_EXIT(TableOutput(link, {other, in}), testing::ExitedWithCode(1), "");
   EXPECT_EQ(e2e::readFile(dir.file("in")), "keep\n");
   {

@@ -70,6 +70,15 @@ TEST(Extract, Cases) {
       {"high-to-low range sets the highest column", {{"t", kTable}},
        {"-file", "t", "-out", "o", "-columns", "2-3,5-4", "-rows", "1-3"}, 0, kStart,
        {{"o", "a2 a3\nb2 b3\nc2 c3\n"}}},
+      // Mend: a range starting beyond the first line's width selects nothing, also in a wider
+      // later row, and nothing beyond the column lookup is read.
+      {"start beyond the first line, wider later row", {{"t", "a b\nc d e f g\n"}},
+       {"-file", "t", "-out", "o", "-columns", "1,5", "-rows", "1-2"}, 0, kStart + kColumnNote, {{"o", "a\nc\n"}}},
+      {"range beyond the first line, wider later rows", {{"t", "a\nb c d\ne f g h i j\n"}},
+       {"-file", "t", "-out", "o", "-columns", "3-4,1,2000000000", "-rows", "1-3"}, 0, kStart + kColumnNote,
+       {{"o", "a\nb\ne\n"}}},
+      {"end cut at the first line's width", {{"t", "a b\nc d e f g\n"}},
+       {"-file", "t", "-out", "o", "-columns", "2-9", "-rows", "1-2"}, 0, kStart + kColumnNote, {{"o", "b\nd\n"}}},
   };
   for (const moderun::ModeCase& c : cases) moderun::expectCase("extract", c);
 }

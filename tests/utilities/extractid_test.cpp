@@ -66,18 +66,22 @@ TEST(ExtractID, ReferenceStringNeededAtTheFirstDataLine) {
   });
   runFailures({
       {"no reference", kTable, {}, none},
-      {"no reference, after empty lines", kHead + "\n\n" + kR1, {"-header", "yes"}, none},
+      {"no reference, after empty lines", kHead + "\n\n" + kR1, {"-header", "yes"}, none, kHead},
   });
 }
 
-// Mend: a field beyond the end of a short row is no match.
-TEST(ExtractID, ShortRowsReadNoFieldBeyondTheirEnd) {
+// Mend: a field beyond the end of a short row reads as the empty text.
+TEST(ExtractID, ShortRowsReadMissingFieldsAsEmpty) {
   const std::string t = "a\tb\tc\nx\ty\nz\n";
   runCases({
-      {"column past the row", t, {"-is", "", "-column", "3"}, ""},
-      {"column past the row, exclude", t, {"-is", "", "-column", "3", "-dir", "exclude"}, t},
-      {"column 0 on a short row", t, {"-is", "", "-column", "0"}, ""},
+      {"column past the row", t, {"-is", "", "-column", "3"}, "x\ty\nz\n"},
+      {"column past the row, exclude", t, {"-is", "", "-column", "3", "-dir", "exclude"}, "a\tb\tc\n"},
+      {"column 0 on a short row", t, {"-is", "", "-column", "0"}, "x\ty\nz\n"},
       {"column 0 finds what the short row has", t, {"-is", "z"}, "z\n"},
+      {"a missing field contains nothing", t, {"-contains", "c", "-column", "3"}, "a\tb\tc\n"},
+      {"the empty word is in every field", t, {"-contains", "", "-column", "3"}, t},
+      {"issue table", "a\tb\t\nc\n", {"-is", "", "-column", "3"}, "a\tb\t\nc\n"},
+      {"issue table, exclude", "a\tb\t\nc\n", {"-is", "", "-column", "3", "-dir", "exclude"}, ""},
   });
 }
 

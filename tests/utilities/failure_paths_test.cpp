@@ -1,6 +1,8 @@
 // The table utilities' failure paths end to end: every mode writing to a full device
-// (/dev/full) reports the write error with the output's name and ends with status 1.
+// (/dev/full) reports the write error with the output's name and ends with status 1, and a
+// mode that stops on an error leaves the rows it wrote before it in the file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/utilities/mode_run.h"
@@ -118,4 +120,64 @@ TEST(LongFields, Slow_HundredMegabyteLine) {
       EXPECT_TRUE(o.output == commas + "\nshort,line\n") << o.output.size();
     }
   }
+}
+
+namespace {
+
+// A table of rows "rs<i>\t<i>" followed by one row whose value is no number.
+std::string rowsThenBadValue(int rows) {
+  std::string table = "M\tP\n";
+  for (int i = 1; i <= rows; ++i) table += "rs" + std::to_string(i) + "\t" + std::to_string(i) + "\n";
+  return table + "bad\tx\n";
+}
+
+}  // namespace
+
+// Mend: every mode that can stop after it began to write leaves what it wrote before the
+// error in the file, then ends with status 1.
+TEST(WriteErrors, RowsWrittenBeforeAnErrorStay) {
+  const std::string big = rowsThenBadValue(200000);  // more than one write block of output
+  const std::string bigKept = big.substr(0, big.size() - std::string("bad\tx\n").size());
+  const std::vector<moderun::ModeCase> cases = {
+      {"multifilter, the issue's table", {{"m.txt", "M\tP\nrs1\t0.01\nrs2\t0.5\nrs3\t\nrs4\t0.001\n"}},
+       {"-file", "m.txt", "-filter", "P_S_0.1", "-out", "f"}, 1,
+       "running mutifilter()\n\nError reading column 1 \nLine 4, column 2 (P): '' is not a number\n",
+       {{"f", "M\tP\nrs1\t0.01\n"}}},
+      {"multifilter, many rows", {{"t", big}}, {"-file", "t", "-filter", "P_L_0", "-out", "f"}, 1,
+       "running mutifilter()\n\nError reading column 1 \nLine 200002, column 2 (P): 'x' is not a number\n", {{"f", bigKept}}},
+      {"multifilter, a filter error after the header", {{"t", "M\tP\n1\t2\n"}}, {"-file", "t", "-filter", "Q_S_1", "-out", "f"},
+       1, "Header ID not found\n", {{"f", "M\tP\n"}}},
+      {"findbetter", {{"t", "H\nM\tA\t0.1\nM\tB\t0.01\nM\tC\tx\n"}}, {"-file", "t", "-valuecolumn", "3", "-out", "f"}, 1,
+       "running findBetter()\n\nSome values from column 3 could not be read\n", {{"f", "H\nM\tA\t0.1\nM\tB\t0.01\n"}}},
+      {"combifilter", {{"t", "M\tA\t1\nM\tB\t1\nM\tA/B\t0.5\nM\tA/B/C\t0.1\n"}},
+       {"-file", "t", "-valuecolumn", "3", "-header", "no", "-iddelim", "slash", "-out", "f"}, 1,
+       "running combiFilter()\n\nTrait name on row 4 contains error\n",
+       {{"f", "Marker\tTrait1\tTrait2\tCombination\tTrait1\tTrait2\tOK\nM\tA\tB\t0.5\t1\t1\t2\n"}}},
+      {"extractid", {{"t", "H\nrow\n"}}, {"-file", "t", "-header", "yes", "-out", "f"}, 1,
+       "running extractID()\n\nYou have to select reference string (either '-is' or '-contains')\n", {{"f", "H\n"}}},
+  };
+  for (const moderun::ModeCase& c : cases) moderun::expectCase(c.name.substr(0, c.name.find(',')), c);
+
+  // fragmentrows: the pieces before one that cannot be made are whole.
+  e2e::TempDir dir;
+  e2e::writeFile(dir.file("t"), "a\nb\nc\n");
+  ASSERT_EQ(mkdir(dir.file("2_p").c_str(), 0755), 0);
+  const moderun::Words words = {"-M", "fragmentrows", "-file", "t", "-out", "p", "-fragmentsize", "2"};
+  const e2e::RunResult r = e2e::run(words, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(e2e::maskTimes(r.out),
+            e2e::preamble(words) + "running fragmentRows()\nCannot open output file '2_p': Is a directory\n");
+  EXPECT_EQ(e2e::readFile(dir.file("1_p")), "a\nb\n");
+}
+
+// The rows gathered before an error cannot reach a full device: that is said after the error.
+TEST(WriteErrors, KeptRowsThatCannotBeWrittenAreReported) {
+  e2e::TempDir dir;
+  e2e::writeFile(dir.file("t"), rowsThenBadValue(3));
+  const moderun::Words words = {"-M", "multifilter", "-file", "t", "-filter", "P_L_0", "-out", "/dev/full"};
+  const e2e::RunResult r = e2e::run(words, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(e2e::maskTimes(r.out), e2e::preamble(words) + "running mutifilter()\n\nError reading column 1 \n" +
+                                       "Line 5, column 2 (P): 'x' is not a number\n" + kFullMessage);
+  EXPECT_EQ(r.err, "");
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-const QStringList kHeader = {"SNP", "P", "beta", "a_b", "x"};
+const QList<QByteArray> kHeader = {"SNP", "P", "beta", "a_b", "x"};
 
 TEST(FilterComparison, WordsNormaliseToTheirCodes) {
   struct Case {
@@ -79,8 +79,7 @@ TEST(FilterParse, TextsGiveTheirTermsOrTheirError) {
       {"P_S_1_2,zz_S_1", true, "NA", {}, "Filter incorrectly defined\n"},
   };
   for (const Case& c : cases) {
-    const FilterParse p = parseFilter(QString::fromLatin1(c.text), c.header, kHeader,
-                                      QString::fromLatin1(c.missing));
+    const FilterParse p = parseFilter(QByteArray(c.text), c.header, kHeader, QByteArray(c.missing));
     EXPECT_EQ(p.error.toStdString(), c.error) << c.text;
     if (*c.error) continue;
     ASSERT_EQ(p.terms.size(), c.terms.size()) << c.text;
@@ -94,16 +93,16 @@ TEST(FilterParse, TextsGiveTheirTermsOrTheirError) {
 }
 
 TEST(FilterParse, HeaderOnWithoutNamesFindsNoColumn) {
-  EXPECT_EQ(parseFilter("P_S_1", true, {}, "NA").error.toStdString(), "Header ID not found\n");
+  EXPECT_EQ(parseFilter(QByteArray("P_S_1"), true, {}, "NA").error.toStdString(), "Header ID not found\n");
   // An empty header line gives one empty name, which an empty column part names.
-  const FilterParse p = parseFilter("_S_1", true, {QString("")}, "NA");
+  const FilterParse p = parseFilter(QByteArray("_S_1"), true, {QByteArray("")}, "NA");
   EXPECT_TRUE(p.error.isEmpty());
   ASSERT_EQ(p.terms.size(), 1u);
   EXPECT_EQ(p.terms[0].column, 1);
 }
 
 TEST(FilterParse, FirstEqualHeaderNameWins) {
-  const FilterParse p = parseFilter("b_S_1", true, {"a", "b", "b"}, "NA");
+  const FilterParse p = parseFilter(QByteArray("b_S_1"), true, {"a", "b", "b"}, "NA");
   ASSERT_EQ(p.terms.size(), 1u);
   EXPECT_EQ(p.terms[0].column, 2);
 }

@@ -62,7 +62,7 @@ TEST(FindBetter, MissingHeadDropsTheRestOfItsBlock) {
        "M\tA\t\n"},
   });
   runFailures({
-      {"later row missing is no number", "M\tA\t1\nM\tB\tNA\n", v3(), kValueError3},
+      {"later row missing is no number", "M\tA\t1\nM\tB\tNA\n", v3(), kValueError3, "M\tA\t1\n"},
   });
 }
 
@@ -71,10 +71,11 @@ TEST(FindBetter, ValueErrorsNameTheValueColumn) {
       {"default column 11", "h\nM\tA\t\t\t\t\t\t\t\t\t0.5\n", {}, "h\nM\tA\t\t\t\t\t\t\t\t\t0.5\n"},
   });
   runFailures({
+      // The rows written before the error stay in the output.
       {"default column 11", "h\nM\tA\t\t\t\t\t\t\t\t\tabc\n", {},
-       kStart + "Some values from column 11 could not be read\n"},
+       kStart + "Some values from column 11 could not be read\n", "h\n"},
       {"empty cell", "M\tA\t\n", v3(), kValueError3},
-      {"later row", "M\tA\t1\nM\tA/B\tx\n", v3(), kValueError3},
+      {"later row", "M\tA\t1\nM\tA/B\tx\n", v3(), kValueError3, "M\tA\t1\n"},
   });
 }
 
@@ -127,7 +128,7 @@ TEST(FindBetter, ShortRowsReadNoFieldBeyondTheirEnd) {
   });
   runFailures({
       {"head without value", "M\tA\n", v3(), kValueError3},
-      {"later row without value", "M\tA\t1\nM\tB\n", v3(), kValueError3},
+      {"later row without value", "M\tA\t1\nM\tB\n", v3(), kValueError3, "M\tA\t1\n"},
       {"far value column", "M\tA\t1\n", {"-header", "no", "-valuecolumn", "1000000"},
        kStart + "Some values from column 1000000 could not be read\n"},
   });

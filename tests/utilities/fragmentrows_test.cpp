@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/utilities/mode_run.h"
 #include "utilities/fragmentrows.h"
@@ -57,11 +58,62 @@ TEST(FragmentRows, Cases) {
       // Mends: the number goes before the last path component; no piece overwrites the input.
       {"piece 1 would be the input", {{"1_t", "a\nb\n"}}, {"-file", "1_t", "-out", "t"}, 1,
        kStart + "Output file '1_t' is the input file '1_t'; choose another output name\n", {{"1_t", "a\nb\n"}}},
+      // Mend: refused before any piece is written.
       {"a later piece would be the input", {{"2_t", "a\nb\nc\n"}}, {"-file", "2_t", "-out", "t"}, 1,
        kStart + "Output file '2_t' is the input file '2_t'; choose another output name\n",
-       {{"1_t", "a\n"}, {"2_t", "a\nb\nc\n"}}},
+       {{"1_t", std::nullopt}, {"2_t", "a\nb\nc\n"}}},
+      {"the issue's run", {{"2_base", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n"}},
+       {"-file", "2_base", "-fragmentsize", "3", "-out", "base"}, 1,
+       kStart + "Output file '2_base' is the input file '2_base'; choose another output name\n",
+       {{"1_base", std::nullopt}, {"2_base", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n"}}},
+      {"append style", {{"t_3", "a\nb\nc\n"}}, {"-file", "t_3", "-out", "t", "-style", "append"}, 1,
+       kStart + "Output file 't_3' is the input file 't_3'; choose another output name\n",
+       {{"t_1", std::nullopt}, {"t_3", "a\nb\nc\n"}}},
+      {"a piece never reached is no clash", {{"3_t", "a\n\nb\n"}}, {"-file", "3_t", "-out", "t"}, 0,
+       kStart + "Results are in t with prepended indexes\n", {{"1_t", "a\n"}, {"2_t", "b\n"}, {"3_t", "a\n\nb\n"}}},
+      {"a name like a piece that is another file", {{"t", "a\nb\n"}, {"2_p", "old\n"}}, {"-file", "t", "-out", "p"}, 0,
+       kStart + prepended("p"), {{"1_p", "a\n"}, {"2_p", "b\n"}}},
   };
   for (const moderun::ModeCase& c : cases) moderun::expectCase("fragmentrows", c);
+}
+
+TEST(FragmentRows, PieceNumbersOfDirectoryEntries) {
+  struct Case {
+    const char* entry;
+    const char* base;
+    bool append;
+    int k;
+  } cases[] = {
+      {"1_t.out", "t.out", false, 1},      {"12_t.out", "dir/t.out", false, 12}, {"t.out_7", "t.out", true, 7},
+      {"t.out_7", "a/b/t.out", true, 7},   {"t.out", "t.out", false, 0},         {"_t.out", "t.out", false, 0},
+      {"01_t.out", "t.out", false, 0},     {"0_t.out", "t.out", false, 0},       {"x1_t.out", "t.out", false, 0},
+      {"1_t.out", "t.out", true, 0},       {"t.out_", "t.out", true, 0},         {"t.out_1a", "t.out", true, 0},
+      {"2147483647_t", "t", false, 2147483647}, {"2147483648_t", "t", false, 0}, {"1_2_t", "t", false, 0},
+      {"3_", "dir/", false, 3},            {"5_5", "5", false, 5},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pieceNumber(c.entry, c.base, c.append), c.k) << c.entry << " " << c.base;
+  // Every piece name is read back as its number.
+  for (const bool append : {false, true})
+    for (const int k : {1, 9, 10, 4711}) {
+      const QByteArray name = pieceName("d/x.out", k, append);
+      EXPECT_EQ(pieceNumber(name.mid(name.lastIndexOf('/') + 1), "d/x.out", append), k) << name.constData();
+    }
+}
+
+// Mend: the input reached through another name of the same file (a hard link in the pieces'
+// directory) is found before any piece is written.
+TEST(FragmentRows, InputLinkedAsALaterPieceIsRefusedFirst) {
+  e2e::TempDir dir;
+  mkdir(dir.file("out").c_str(), 0755);
+  e2e::writeFile(dir.file("data.txt"), "a\nb\nc\n");
+  ASSERT_EQ(link(dir.file("data.txt").c_str(), dir.file("out/3_p").c_str()), 0);
+  const std::vector<std::string> words = {"-M", "fragmentrows", "-file", "data.txt", "-out", "out/p"};
+  const e2e::RunResult r = e2e::run(words, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(e2e::maskTimes(r.out),
+            e2e::preamble(words) + kStart + "Output file 'out/3_p' is the input file 'data.txt'; choose another output name\n");
+  EXPECT_FALSE(e2e::fileExists(dir.file("out/1_p")));
+  EXPECT_EQ(e2e::readFile(dir.file("data.txt")), "a\nb\nc\n");
 }
 
 TEST(FragmentRows, PiecesStayInTheBaseDirectory) {

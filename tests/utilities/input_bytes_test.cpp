@@ -1,6 +1,11 @@
 // What every utility mode does with the bytes of its input table: a byte-order mark at the
 // start is no part of the first field, and every byte of a copied field comes out as it went
 // in, valid in the locale's encoding or not.
+#include <QString>
+#include <QVector>
+
+#include <algorithm>
+
 #include "tests/utilities/mode_run.h"
 
 namespace {
@@ -113,6 +118,79 @@ TEST(InputBytes, LinesLongerThanTheReadBuffer) {
        {{"o", longField + " 1\nb 1\n"}}},
   };
   for (const moderun::ModeCase& c : cases) moderun::expectCase(c.name, c);
+}
+
+}  // namespace
+
+namespace {
+
+// text (UTF-8) in UTF-16 or UTF-32, with its byte-order mark.
+std::string encoded(const std::string& text, bool wide, bool little) {
+  std::string bytes;
+  const auto unit = [&](uint32_t u, int size) {
+    for (int i = 0; i < size; ++i) {
+      const int shift = 8 * (little ? i : size - 1 - i);
+      bytes += static_cast<char>((u >> shift) & 0xFF);
+    }
+  };
+  unit(0xFEFF, wide ? 4 : 2);
+  for (const uint32_t c : QString::fromUtf8(text.data(), static_cast<int>(text.size())).toUcs4()) {
+    if (!wide && c >= 0x10000) {
+      unit(0xD800 + ((c - 0x10000) >> 10), 2);
+      unit(0xDC00 + ((c - 0x10000) & 0x3FF), 2);
+    } else {
+      unit(c, wide ? 4 : 2);
+    }
+  }
+  return bytes;
+}
+
+// Mend: a table in UTF-16 or UTF-32 with its byte-order mark is read as the same table in
+// UTF-8 by every mode but changedelim, which copies bytes; the output is UTF-8.
+TEST(InputBytes, Utf16And32TablesReadAsUtf8) {
+  const std::string table = "m1\xC3\xA9\tA\t0.5\r\nm1\xC3\xA9\tA/B\t0.1\nm2\t\xF0\x9F\x98\x80\t2\n";
+  const std::string ids = "m1\xC3\xA9\nA\n";
+  std::vector<ModeRun> runs = kRuns;
+  for (ModeRun& r : runs)
+    if (r.mode == "extractid") r.options = {"-column", "1", "-contains", "m1"};
+  for (const bool wide : {false, true}) {
+    for (const bool little : {false, true}) {
+      for (const ModeRun& r : runs) {
+        SCOPED_TRACE(r.mode + (wide ? " UTF-32" : " UTF-16") + (little ? "LE" : "BE"));
+        const Written plain = runIn(r, table, ids, "C.UTF-8");
+        const std::string wideTable = encoded(table, wide, little);
+        const Written decoded = runIn(r, wideTable, encoded(ids, wide, little), "C.UTF-8");
+        EXPECT_EQ(plain.status, 0);
+        EXPECT_NE(plain.output, "");
+        EXPECT_EQ(decoded.status, 0);
+        EXPECT_EQ(decoded.console, plain.console);
+        if (r.mode != "changedelim") {
+          EXPECT_TRUE(decoded.output == plain.output) << decoded.output;
+        } else {
+          // The byte path: tabs become commas, and the last line gets its line feed.
+          std::string bytes = wideTable;
+          for (char& c : bytes) c = c == '\t' ? ',' : c;
+          if (bytes.back() != '\n') bytes += '\n';
+          EXPECT_TRUE(decoded.output == bytes);
+        }
+      }
+    }
+  }
+}
+
+// transpose reads a decoded table in every pass, however many.
+TEST(InputBytes, Utf16TableTransposedInPasses) {
+  std::string table;
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 7; ++c) table += (c ? "\t" : "") + std::string("\xC3\xA9") + std::to_string(r * 10 + c);
+    table += "\n";
+  }
+  const ModeRun plain = {"transpose", {"-delim", "tab", "-col-chunk", "2"}, "out.txt"};
+  const Written expected = runIn(plain, table, "", "C");
+  const Written decoded = runIn(plain, encoded(table, false, true), "", "C");
+  EXPECT_EQ(decoded.console, expected.console);
+  EXPECT_TRUE(decoded.output == expected.output) << decoded.output;
+  EXPECT_EQ(std::count(expected.output.begin(), expected.output.end(), '\n'), 7);
 }
 
 }  // namespace

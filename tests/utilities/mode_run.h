@@ -77,13 +77,15 @@ inline void expectCases(const std::string& mode, const Words& lead, const std::s
   }
 }
 
-// A run that ends with status 1 after printing `printed`; the output file, when created, is empty.
+// A run that ends with status 1 after printing `printed`; the output file, when created, holds
+// what was written before the error (`output`, mostly nothing).
 struct Failure {
   const char* what;
   Words words;
   std::string printed;
   std::string outName;
   bool outputCreated;
+  std::string output = "";
 };
 
 inline void expectFailures(const std::string& mode, const Files& files, const std::vector<Failure>& cases) {
@@ -92,17 +94,19 @@ inline void expectFailures(const std::string& mode, const Files& files, const st
     EXPECT_EQ(o.status, 1) << c.what;
     EXPECT_EQ(o.console, console(mode, c.words, c.printed, false)) << c.what;
     EXPECT_EQ(o.outputExists, c.outputCreated) << c.what;
-    EXPECT_EQ(o.output, "") << c.what;
+    EXPECT_EQ(o.output, c.output) << c.what;
   }
 }
 
 // One-table runs that end with status 1 after printing `printed`, with the output file already
-// created (and left empty): `lead` words (naming in.txt and the output) come before the case's own.
+// created and holding what was written before the error (`output`): `lead` words (naming in.txt
+// and the output) come before the case's own.
 struct TableFailure {
   const char* what;
   std::string input;
   Words words;
   std::string printed;
+  std::string output = "";
 };
 
 inline void expectTableFailures(const std::string& mode, const Words& lead, const std::string& outName,
@@ -110,7 +114,7 @@ inline void expectTableFailures(const std::string& mode, const Words& lead, cons
   for (const TableFailure& c : cases) {
     Words words = lead;
     words.insert(words.end(), c.words.begin(), c.words.end());
-    expectFailures(mode, {{"in.txt", c.input}}, {{c.what, words, c.printed, outName, true}});
+    expectFailures(mode, {{"in.txt", c.input}}, {{c.what, words, c.printed, outName, true, c.output}});
   }
 }
 
@@ -140,13 +144,14 @@ struct ModeCase {
   std::map<std::string, std::optional<std::string>> expect;
 };
 
-inline void expectCase(const std::string& mode, const ModeCase& c) {
+// Runs the case; `env` sets the run's environment (LC_ALL=C unless it says otherwise).
+inline void expectCase(const std::string& mode, const ModeCase& c, const std::map<std::string, std::string>& env = {}) {
   SCOPED_TRACE(c.name);
   e2e::TempDir dir;
   for (const auto& f : c.files) e2e::writeFile(dir.file(f.first), f.second);
   Words words = {"-M", mode};
   words.insert(words.end(), c.options.begin(), c.options.end());
-  const e2e::RunResult r = e2e::run(words, dir.path());
+  const e2e::RunResult r = e2e::run(words, dir.path(), env);
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(e2e::maskTimes(r.out), console(mode, c.options, c.console, c.status == 0));
   EXPECT_EQ(r.err, "");

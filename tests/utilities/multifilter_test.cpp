@@ -59,9 +59,9 @@ TEST(MultiFilter, MissingWordTermsAndIgnoreMissing) {
   });
   runFailures({
       {"NA with another missing word is no number", t, f("P_L_0", {"-missing", "."}),
-       kStart + "Error reading column 1 \n"},
+       kStart + "Error reading column 1 \nLine 3, column 2 (P): 'NA' is not a number\n", kHead + kR1},
       {"an is-not-missing cell must be a number", "P\nabc\n", f("P_NE_NA"),
-       kStart + "Error reading column 1 \n"},
+       kStart + "Error reading column 1 \nLine 2, column 1 (P): 'abc' is not a number\n", "P\n"},
   });
 }
 
@@ -78,20 +78,21 @@ TEST(MultiFilter, LinesAndHeader) {
       {"empty header line", "\n1\n", f("_S_5"), "\n1\n"},
   });
   runFailures({
-      {"NO leaves the header on", kTable, f("2_L_0.1", {"-header", "NO"}), "Header ID not found\n"},
+      {"NO leaves the header on", kTable, f("2_L_0.1", {"-header", "NO"}), "Header ID not found\n", kHead},
       {"name with header off", kR1, f("P_L_0.1", {"-header", "no"}), "IDnumber 1 incorrectly defined\n"},
       {"empty input, header on", "", f("P_S_1"), "Header ID not found\n"},
       {"second term unreadable under or", kTable, f("P_L_0,SNP_L_0", {"-logic", "or"}),
-       kStart + "Error reading column 2 \n"},
+       kStart + "Error reading column 2 \nLine 2, column 1 (SNP): 'rs1' is not a number\n", kHead},
   });
 }
 
 TEST(MultiFilter, FilterErrorsComeBeforeTheStartLine) {
   runFailures({
-      {"no filter", kTable, {}, "Filter data missing\n"},
-      {"trailing comma", kTable, f("P_S_1,"), "Filter incorrectly defined\n"},
-      {"bad comparison", kTable, f("P_S_1,P_GT_1"), "Function 2 contains error\n"},
-      {"bad value", kTable, f("P_S_x"), "Value at 1 contains error\n"},
+      {"no filter", kTable, {}, "Filter data missing\n", kHead},
+      {"trailing comma", kTable, f("P_S_1,"), "Filter incorrectly defined\n", kHead},
+      {"bad comparison", kTable, f("P_S_1,P_GT_1"), "Function 2 contains error\n", kHead},
+      {"bad value", kTable, f("P_S_x"), "Value at 1 contains error\n", kHead},
+      {"header off: nothing written", kR1, f("1_S_x", {"-header", "no"}), "Value at 1 contains error\n"},
   });
 }
 
@@ -110,8 +111,27 @@ TEST(MultiFilter, ShortRowsReadNoFieldBeyondTheirEnd) {
        kHead + "rs9\n"},
   });
   runFailures({
-      {"short row is unreadable", kHead + kR1 + "rs9\n", f("beta_S_0"), kStart + "Error reading column 1 \n"},
-      {"far column", "1\n", f("100000_S_1", {"-header", "no"}), kStart + "Error reading column 1 \n"},
+      {"short row is unreadable", kHead + kR1 + "rs9\n", f("beta_S_0"),
+       kStart + "Error reading column 1 \nLine 3, column 3 (beta): '' is not a number\n", kHead + kR1},
+      {"far column", "1\n", f("100000_S_1", {"-header", "no"}),
+       kStart + "Error reading column 1 \nLine 1, column 100000: '' is not a number\n"},
+  });
+}
+
+// Mend: the rows written before an unreadable cell stay in the output, and a second line says
+// where the cell stands (the line in the file, empty lines and the header counted) and what it
+// holds.
+TEST(MultiFilter, UnreadableCellKeepsEarlierRowsAndIsNamed) {
+  const std::string table = "M\tP\nrs1\t0.01\nrs2\t0.5\nrs3\t\nrs4\t0.001\n";
+  runFailures({
+      {"empty cell", table, f("P_S_0.1"), kStart + "Error reading column 1 \nLine 4, column 2 (P): '' is not a number\n",
+       "M\tP\nrs1\t0.01\n"},
+      {"empty lines counted", "M\tP\n\nrs1\t0.01\n\n\nrs2\tx y\n", f("P_S_0.1", {"-dir", "exclude"}),
+       kStart + "Error reading column 1 \nLine 6, column 2 (P): 'x y' is not a number\n", "M\tP\n"},
+      {"second term, header off", "1\t2\n3\tNA\n", f("1_L_0,2_L_0", {"-header", "no", "-missing", "-"}),
+       kStart + "Error reading column 2 \nLine 2, column 2: 'NA' is not a number\n", "1\t2\n"},
+      {"cell bytes as they are", "M\tP\xff\n1\t\xe9\n", f("P\xff_S_1"),
+       kStart + "Error reading column 1 \nLine 2, column 2 (P\xff): '\xe9' is not a number\n", "M\tP\xff\n"},
   });
 }
 

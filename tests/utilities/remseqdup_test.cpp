@@ -16,8 +16,6 @@ TEST(RemSeqDup, RunsInInputOrder) {
       {"case-sensitive", "x\nX\n", {}, "x 1\nX 1\n"},
       {"leading blank differs", " x\nx\n", {}, " x 1\nx 1\n"},
       {"empty lines do not break a run", "a\n\na\n", {}, "a 2\n"},
-      {"leading empty cells are not written", "1\t\n2\t\n3\ta\n", {"-column", "2"}, "a 1\n"},
-      {"empty run ended by a value is not written", "1\ta\n2\t\n3\t\n4\tb\n", {"-column", "2"}, "a 1\nb 1\n"},
       {"empty run at the end is written", "1\ta\n2\t\n3\t\n", {"-column", "2"}, "a 1\n 2\n"},
       {"other columns do not matter", "1\ta\n2\ta\n", {"-column", "2"}, "a 2\n"},
       {"header yes skips the first line", "a\na\nb\n", {"-header", "yes"}, "a 1\nb 1\n"},
@@ -51,7 +49,18 @@ TEST(RemSeqDup, NoDataLinesWriteNothing) {
       {"empty table", "", {}, ""},
       {"empty lines only", "\n\n", {}, ""},
       {"header only", "name\n", {"-header", "yes"}, ""},
-      {"selected cells all empty", "1\t\n2\t\n", {"-column", "2"}, ""},
+  });
+}
+
+// Mend: every run is written, a run of empty cells too, so that the lengths add up to the
+// data lines.
+TEST(RemSeqDup, RunsOfEmptyCellsAreRuns) {
+  runCases({
+      {"empty runs between values", "1\tA\n2\t\n3\tA\n4\t\n5\t\n", {"-column", "2"}, "A 1\n 1\nA 1\n 2\n"},
+      {"leading empty cells", "1\t\n2\t\n3\ta\n", {"-column", "2"}, " 2\na 1\n"},
+      {"empty run ended by a value", "1\ta\n2\t\n3\t\n4\tb\n", {"-column", "2"}, "a 1\n 2\nb 1\n"},
+      {"selected cells all empty", "1\t\n2\t\n", {"-column", "2"}, " 2\n"},
+      {"one empty cell", "1\t\n", {"-column", "2"}, " 1\n"},
   });
 }
 
@@ -59,8 +68,8 @@ TEST(RemSeqDup, NoDataLinesWriteNothing) {
 TEST(RemSeqDup, ShortRowsReadAsEmptyCells) {
   runCases({
       {"short row inside a run of empties", "1\ta\n2\n3\t\n", {"-column", "2"}, "a 1\n 2\n"},
-      {"short row between values", "1\ta\n2\n3\ta\n", {"-column", "2"}, "a 1\na 1\n"},
-      {"far column", "a\n", {"-column", "2000000000"}, ""},
+      {"short row between values", "1\ta\n2\n3\ta\n", {"-column", "2"}, "a 1\n 1\na 1\n"},
+      {"far column", "a\n", {"-column", "2000000000"}, " 1\n"},
   });
 }
 
