@@ -104,7 +104,8 @@ GenotypeTotals splitGenotypes(const float* g, int count, bool heterozygous, floa
     } else {
       const float64x2_t dLow =
           vaddq_f64(vcvt_f64_f32(vget_low_f32(b)), vmulq_f64(two, vcvt_f64_f32(vget_low_f32(c))));
-      const float64x2_t dHigh = vaddq_f64(vcvt_high_f64_f32(b), vmulq_f64(two, vcvt_high_f64_f32(c)));
+      const float64x2_t dHigh =
+          vaddq_f64(vcvt_high_f64_f32(b), vmulq_f64(two, vcvt_high_f64_f32(c)));
       d = vcvt_high_f32_f64(vcvt_f32_f64(dLow), dHigh);
     }
     vst1q_f32(dosage + i, vbslq_f32(usable, d, minusOne));

@@ -91,8 +91,8 @@ double tStatistic(double r2, int n) {
 // ---------------------------------------------------------------------------------------------
 // Lanes: four traits as two pairs of doubles and a quad of floats, in SSE2 or NEON registers or
 // plain arrays. Plain IEEE operations lane by lane, no contraction, so each lane computes
-// exactly what the scalar loops above compute. A missing phenotype is stored as +0.0, so its product
-// and sum terms are +0.0; terms that do not go through y are masked to +0.0.
+// exactly what the scalar loops above compute. A missing phenotype is stored as +0.0, so its
+// product and sum terms are +0.0; terms that do not go through y are masked to +0.0.
 
 static_assert(kTraitLanes == 4, "the lane code below holds four traits");
 
@@ -140,7 +140,8 @@ PLUVANT_INLINE FloatMask floatMask(Pair low, Pair high) {
   return vuzp1q_u32(vreinterpretq_u32_f64(low), vreinterpretq_u32_f64(high));
 }
 PLUVANT_INLINE Floats addMasked(Floats sum, float x, FloatMask mask) {
-  return vaddq_f32(sum, vreinterpretq_f32_u32(vandq_u32(vreinterpretq_u32_f32(vdupq_n_f32(x)), mask)));
+  const uint32x4_t bits = vandq_u32(vreinterpretq_u32_f32(vdupq_n_f32(x)), mask);
+  return vaddq_f32(sum, vreinterpretq_f32_u32(bits));
 }
 PLUVANT_INLINE void storeFloats(float* p, Floats a) { vst1q_f32(p, a); }
 #else
@@ -179,7 +180,8 @@ struct FloatMask {
 };
 inline Floats zeroFloats() { return {{0, 0, 0, 0}}; }
 inline FloatMask floatMask(Pair low, Pair high) {
-  return {{bitsOf(low.v[0]) != 0, bitsOf(low.v[1]) != 0, bitsOf(high.v[0]) != 0, bitsOf(high.v[1]) != 0}};
+  return {{bitsOf(low.v[0]) != 0, bitsOf(low.v[1]) != 0, bitsOf(high.v[0]) != 0,
+           bitsOf(high.v[1]) != 0}};
 }
 inline Floats addMasked(Floats sum, float x, FloatMask mask) {
   for (int l = 0; l < 4; ++l) sum.v[l] += mask.on[l] ? x : 0.0f;
