@@ -3,6 +3,20 @@
 
 #include <cstdint>
 
+// The vector instructions the hot loops are built with, decided here alone: SSE2, which every
+// x86-64 has, or NEON, which every arm64 has; PLUVANT_NO_SIMD (the PLUVANT_SIMD=OFF build)
+// keeps every loop to its scalar form. Each form gives the same bytes.
+#if !defined(PLUVANT_NO_SIMD) && defined(__SSE2__)
+#define PLUVANT_HAVE_SSE2 1
+#endif
+#if !defined(PLUVANT_NO_SIMD) && defined(__aarch64__) && defined(__ARM_NEON)
+#define PLUVANT_HAVE_NEON 1
+#endif
+// SSE2 loops built once more in VEX encoding, taken at run time where the processor has AVX.
+#if defined(PLUVANT_HAVE_SSE2) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PLUVANT_HAVE_VEX 1
+#endif
+
 // Forced inlining, for helpers of loops that are compiled twice (plain SSE2 and, chosen at run
 // time, VEX encoding): inlined, a helper takes on the encoding of the loop that calls it.
 #if defined(__GNUC__) || defined(__clang__)

@@ -2,13 +2,15 @@
 
 #include "app/hotpath.h"
 
-#if defined(__SSE2__)
+#if defined(PLUVANT_HAVE_SSE2)
 #include <emmintrin.h>
+#elif defined(PLUVANT_HAVE_NEON)
+#include <arm_neon.h>
 #endif
 
 namespace {
 
-// The scalar form, for the individuals the vector loop leaves.
+// The scalar form, for the individuals the vector loop leaves (all of them without one).
 void splitOne(const float* g, int i, bool heterozygous, float* pAA, float* pAB, float* pBB,
               float* dosage, GenotypeTotals* t) {
   const float a = g[3 * i], b = g[3 * i + 1], c = g[3 * i + 2];
@@ -32,7 +34,7 @@ GenotypeTotals splitGenotypes(const float* g, int count, bool heterozygous, floa
                               float* pBB, float* dosage) {
   GenotypeTotals t;
   int i = 0;
-#if defined(__SSE2__)
+#if defined(PLUVANT_HAVE_SSE2)
   // Four individuals at a time: the triples are unpicked by shuffles, and the test and the
   // dosage are the scalar form's float and double operations lane by lane. The sums stay in
   // individual order, an unusable genotype adding +0.0, which changes no sum.
@@ -75,6 +77,48 @@ GenotypeTotals splitGenotypes(const float* g, int count, bool heterozygous, floa
       sumBB += mc[l];
     }
     t.unusable += 4 - bitCount(static_cast<unsigned>(_mm_movemask_ps(usable)));
+  }
+  t.aa = sumAA;
+  t.ab = sumAB;
+  t.bb = sumBB;
+#elif defined(PLUVANT_HAVE_NEON)
+  // The same four at a time in NEON: the triples are unpicked by the load itself.
+  float sumAA = 0, sumAB = 0, sumBB = 0;
+  const float64x2_t low = vdupq_n_f64(0.0), high = vdupq_n_f64(1.01), two = vdupq_n_f64(2.0);
+  const float32x4_t minusOne = vdupq_n_f32(-1.0f);
+  for (; i + 4 <= count; i += 4) {
+    const float32x4x3_t v = vld3q_f32(g + 3 * i);
+    const float32x4_t a = v.val[0], b = v.val[1], c = v.val[2];
+    vst1q_f32(pAA + i, a);
+    vst1q_f32(pAB + i, b);
+    vst1q_f32(pBB + i, c);
+    const float32x4_t s = vaddq_f32(vaddq_f32(a, b), c);
+    const float64x2_t sLow = vcvt_f64_f32(vget_low_f32(s)), sHigh = vcvt_high_f64_f32(s);
+    const uint64x2_t okLow = vandq_u64(vcgtq_f64(sLow, low), vcltq_f64(sLow, high));
+    const uint64x2_t okHigh = vandq_u64(vcgtq_f64(sHigh, low), vcltq_f64(sHigh, high));
+    const uint32x4_t usable =
+        vuzp1q_u32(vreinterpretq_u32_u64(okLow), vreinterpretq_u32_u64(okHigh));
+    float32x4_t d;
+    if (heterozygous) {
+      d = b;
+    } else {
+      const float64x2_t dLow =
+          vaddq_f64(vcvt_f64_f32(vget_low_f32(b)), vmulq_f64(two, vcvt_f64_f32(vget_low_f32(c))));
+      const float64x2_t dHigh =
+          vaddq_f64(vcvt_high_f64_f32(b), vmulq_f64(two, vcvt_high_f64_f32(c)));
+      d = vcvt_high_f32_f64(vcvt_f32_f64(dLow), dHigh);
+    }
+    vst1q_f32(dosage + i, vbslq_f32(usable, d, minusOne));
+    float ma[4], mb[4], mc[4];
+    vst1q_f32(ma, vreinterpretq_f32_u32(vandq_u32(vreinterpretq_u32_f32(a), usable)));
+    vst1q_f32(mb, vreinterpretq_f32_u32(vandq_u32(vreinterpretq_u32_f32(b), usable)));
+    vst1q_f32(mc, vreinterpretq_f32_u32(vandq_u32(vreinterpretq_u32_f32(c), usable)));
+    for (int l = 0; l < 4; ++l) {
+      sumAA += ma[l];
+      sumAB += mb[l];
+      sumBB += mc[l];
+    }
+    t.unusable += 4 - static_cast<int>(vaddvq_u32(vshrq_n_u32(usable, 31)));
   }
   t.aa = sumAA;
   t.ab = sumAB;

@@ -1,6 +1,5 @@
 #include "scan/genotext.h"
 
-#include <emmintrin.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,6 +21,10 @@
 #include "scan/readahead.h"
 #include "scan/scan.h"
 #include "scan/zerocut.h"
+
+#if defined(PLUVANT_HAVE_SSE2)
+#include <emmintrin.h>
+#endif
 
 float ctextToFloat(const char* text, int o) {
   // Each digit is added in double precision and the sum rounded back to single precision
@@ -167,6 +170,7 @@ const float* valueTable() {
   return table.value;
 }
 
+#if defined(PLUVANT_HAVE_SSE2)
 // The value table by the thousandths digit times 256 plus the rest of the index over ten
 // (100 for a first character "1" plus tenths times 10 plus hundredths): two bytes side by
 // side give an index at once.
@@ -182,6 +186,7 @@ const float* pairTable() {
   static const PairTable table;
   return table.value;
 }
+#endif
 
 // Whether marks has a bit from position from (which may lie before the block) up to but not
 // including position end.
@@ -209,6 +214,7 @@ const DigitWeights& digitWeights() {
   return weights;
 }
 
+#if defined(PLUVANT_HAVE_SSE2)
 // Plain runs: long stretches of value fields that each end in a blank and hold no byte above
 // '9' (such as an exponent mark), no line feed and no empty field. Such a field's value depends
 // only on its first character and the digits among its third to fifth, and any byte of it that
@@ -337,7 +343,7 @@ __attribute__((noinline)) ptrdiff_t plainRunSse2(const char* text, const char* e
   return plainRunWith(text, end, room, out, count, lastStart, pairs);
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(PLUVANT_HAVE_VEX)
 // The same in VEX encoding for processors with AVX and BMI: three-operand forms and
 // one-instruction lowest-bit clears take fewer instructions for the same operations, so the
 // same results.
@@ -349,8 +355,11 @@ __attribute__((target("avx,bmi"))) ptrdiff_t plainRunVex(const char* text, const
 }
 #endif
 
+#endif  // PLUVANT_HAVE_SSE2
+
 bool vexRunsAllowed = true;
 
+#if defined(PLUVANT_HAVE_SSE2)
 inline ptrdiff_t plainRun(const char* text, const char* end, int64_t room, float* out, int64_t* count,
                           char* lastStart) {
   const float* const pairs = pairTable();
@@ -360,6 +369,10 @@ inline ptrdiff_t plainRun(const char* text, const char* end, int64_t room, float
 #endif
   return plainRunSse2(text, end, room, out, count, lastStart, pairs);
 }
+#else
+// No plain runs without SSE2: every field takes the per-field path, with the same values.
+inline ptrdiff_t plainRun(const char*, const char*, int64_t, float*, int64_t*, char*) { return 0; }
+#endif
 
 }  // namespace
 
@@ -384,8 +397,10 @@ bool GenotypeTextParser::feed(const char* data, size_t n) {
 }
 
 bool GenotypeTextParser::parse(const char* p, const char* end) {
+#if defined(PLUVANT_HAVE_SSE2)
   const __m128i blank = _mm_set1_epi8(' '), lineFeed = _mm_set1_epi8('\n');
   const __m128i lower = _mm_set1_epi8(0x20), letterE = _mm_set1_epi8('e');
+#endif
   const float* const table = valueTable();
   const DigitWeights& w = digitWeights();
   const char* start = p;   // first byte of the current field within this piece
@@ -426,6 +441,7 @@ bool GenotypeTextParser::parse(const char* p, const char* end) {
       valid = (uint64_t{1} << left) - 1;
     }
     uint64_t breaks = 0, marks = 0;
+#if defined(PLUVANT_HAVE_SSE2)
     for (int j = 0; j < 4; ++j) {
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * j));
       const unsigned b = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank)) |
@@ -435,6 +451,13 @@ bool GenotypeTextParser::parse(const char* p, const char* end) {
       breaks |= static_cast<uint64_t>(b) << (16 * j);
       marks |= static_cast<uint64_t>(e) << (16 * j);
     }
+#else
+    for (unsigned j = 0; j < 64; ++j) {
+      const char c = block[j];
+      breaks |= static_cast<uint64_t>(c == ' ' || c == '\n') << j;
+      marks |= static_cast<uint64_t>((c | 0x20) == 'e') << j;
+    }
+#endif
     breaks &= valid;
     marks &= valid;
     // Hot loop: one turn per field, none per byte.

@@ -68,6 +68,7 @@ class GenotypeTextParser {
 
 // Runs of plain values are parsed by VEX-encoded code where the processor has AVX and BMI,
 // else by SSE2 code, with the same results; false keeps them to SSE2 (so tests reach both).
+// Without SSE2 every field takes the per-field path, and this changes nothing.
 void allowVexGenotypeRuns(bool allow);
 
 // The marker pass over Genoname (plain, or gzip when gzip is set), reading pieces of

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
+#if defined(PLUVANT_HAVE_SSE2)
 #include <emmintrin.h>
+#elif defined(PLUVANT_HAVE_NEON)
+#include <arm_neon.h>
 #endif
 
 #include <cfloat>
@@ -87,16 +89,16 @@ double tStatistic(double r2, int n) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Lanes: four traits as two pairs of doubles (SSE2, which every x86-64 has) and a quad of
-// floats. Plain IEEE operations lane by lane, no contraction, so each lane computes exactly
-// what the scalar loops above compute. A missing phenotype is stored as +0.0, so its product
-// and sum terms are +0.0; terms that do not go through y are masked to +0.0.
+// Lanes: four traits as two pairs of doubles and a quad of floats, in SSE2 or NEON registers or
+// plain arrays. Plain IEEE operations lane by lane, no contraction, so each lane computes
+// exactly what the scalar loops above compute. A missing phenotype is stored as +0.0, so its
+// product and sum terms are +0.0; terms that do not go through y are masked to +0.0.
 
 static_assert(kTraitLanes == 4, "the lane code below holds four traits");
 
 namespace {
 
-#if defined(__SSE2__)
+#if defined(PLUVANT_HAVE_SSE2)
 using Pair = __m128d;  // two doubles
 PLUVANT_INLINE Pair load(const double* p) { return _mm_loadu_pd(p); }
 PLUVANT_INLINE Pair splat(double v) { return _mm_set1_pd(v); }
@@ -107,17 +109,43 @@ PLUVANT_INLINE Pair mul(Pair a, Pair b) { return _mm_mul_pd(a, b); }
 PLUVANT_INLINE Pair masked(Pair a, Pair m) { return _mm_and_pd(a, m); }
 PLUVANT_INLINE void store(double* p, Pair a) { _mm_storeu_pd(p, a); }
 using Floats = __m128;  // four floats
+using FloatMask = __m128;
 PLUVANT_INLINE Floats zeroFloats() { return _mm_setzero_ps(); }
 // The float masks of four lanes from the masks of their two pairs.
-PLUVANT_INLINE Floats floatMask(Pair low, Pair high) {
+PLUVANT_INLINE FloatMask floatMask(Pair low, Pair high) {
   return _mm_shuffle_ps(_mm_castpd_ps(low), _mm_castpd_ps(high), _MM_SHUFFLE(2, 0, 2, 0));
 }
 // sum + (x & mask) in every lane.
-PLUVANT_INLINE Floats addMasked(Floats sum, float x, Floats mask) {
+PLUVANT_INLINE Floats addMasked(Floats sum, float x, FloatMask mask) {
   return _mm_add_ps(sum, _mm_and_ps(_mm_set1_ps(x), mask));
 }
 PLUVANT_INLINE void storeFloats(float* p, Floats a) { _mm_storeu_ps(p, a); }
+#elif defined(PLUVANT_HAVE_NEON)
+using Pair = float64x2_t;
+PLUVANT_INLINE Pair load(const double* p) { return vld1q_f64(p); }
+PLUVANT_INLINE Pair splat(double v) { return vdupq_n_f64(v); }
+PLUVANT_INLINE Pair zero() { return vdupq_n_f64(0.0); }
+PLUVANT_INLINE Pair add(Pair a, Pair b) { return vaddq_f64(a, b); }
+PLUVANT_INLINE Pair sub(Pair a, Pair b) { return vsubq_f64(a, b); }
+PLUVANT_INLINE Pair mul(Pair a, Pair b) { return vmulq_f64(a, b); }
+PLUVANT_INLINE Pair masked(Pair a, Pair m) {
+  return vreinterpretq_f64_u64(vandq_u64(vreinterpretq_u64_f64(a), vreinterpretq_u64_f64(m)));
+}
+PLUVANT_INLINE void store(double* p, Pair a) { vst1q_f64(p, a); }
+using Floats = float32x4_t;
+using FloatMask = uint32x4_t;
+PLUVANT_INLINE Floats zeroFloats() { return vdupq_n_f32(0.0f); }
+// The low halves of the four lanes' 64-bit masks.
+PLUVANT_INLINE FloatMask floatMask(Pair low, Pair high) {
+  return vuzp1q_u32(vreinterpretq_u32_f64(low), vreinterpretq_u32_f64(high));
+}
+PLUVANT_INLINE Floats addMasked(Floats sum, float x, FloatMask mask) {
+  const uint32x4_t bits = vandq_u32(vreinterpretq_u32_f32(vdupq_n_f32(x)), mask);
+  return vaddq_f32(sum, vreinterpretq_f32_u32(bits));
+}
+PLUVANT_INLINE void storeFloats(float* p, Floats a) { vst1q_f32(p, a); }
 #else
+// Plain arrays, for processors with neither.
 struct Pair {
   double v[2];
 };
@@ -147,22 +175,16 @@ inline void store(double* p, Pair a) {
 struct Floats {
   float v[4];
 };
+struct FloatMask {
+  bool on[4];
+};
 inline Floats zeroFloats() { return {{0, 0, 0, 0}}; }
-inline Floats floatMask(Pair low, Pair high) {
-  Floats f;
-  const Pair both[2] = {low, high};
-  for (int l = 0; l < 4; ++l) {
-    const uint32_t bits = bitsOf(both[l / 2].v[l % 2]) != 0 ? ~uint32_t{0} : 0;
-    std::memcpy(&f.v[l], &bits, sizeof bits);
-  }
-  return f;
+inline FloatMask floatMask(Pair low, Pair high) {
+  return {{bitsOf(low.v[0]) != 0, bitsOf(low.v[1]) != 0, bitsOf(high.v[0]) != 0,
+           bitsOf(high.v[1]) != 0}};
 }
-inline Floats addMasked(Floats sum, float x, Floats mask) {
-  for (int l = 0; l < 4; ++l) {
-    uint32_t bits;
-    std::memcpy(&bits, &mask.v[l], sizeof bits);
-    sum.v[l] += bits != 0 ? x : 0.0f;
-  }
+inline Floats addMasked(Floats sum, float x, FloatMask mask) {
+  for (int l = 0; l < 4; ++l) sum.v[l] += mask.on[l] ? x : 0.0f;
   return sum;
 }
 inline void storeFloats(float* p, Floats a) {
@@ -245,7 +267,7 @@ PLUVANT_INLINE void accumulateBlock(const TraitLanes& block, const float* x, con
       sxy[h] = add(sxy[h], mul(yv, xv));
       sxx[h] = add(sxx[h], masked(xx, present));
     }
-    const Floats presentF = floatMask(load(mask + k), load(mask + k + 2));
+    const FloatMask presentF = floatMask(load(mask + k), load(mask + k + 2));
     aa = addMasked(aa, pAA[i], presentF);
     ab = addMasked(ab, pAB[i], presentF);
     bb = addMasked(bb, pBB[i], presentF);
@@ -379,7 +401,7 @@ PLUVANT_INLINE void residualAll(const TraitLanes* blocks, int count, const float
 // The same passes once more in VEX encoding, for processors with AVX: three-operand forms and
 // loads folded into the arithmetic take fewer instructions for the same operations, so the
 // same bits.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(PLUVANT_HAVE_VEX)
 #define PLUVANT_VEX_LANES 1
 __attribute__((target("avx"))) void accumulateVex(const TraitLanes* blocks, int count,
                                                   const float* x, const float* pAA,

@@ -1,17 +1,46 @@
 #include "utilities/fields.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 
 #include "app/hotpath.h"
 
+#if defined(PLUVANT_HAVE_SSE2)
+#include <emmintrin.h>
+#elif defined(PLUVANT_HAVE_NEON)
+#include <arm_neon.h>
+#endif
+
 namespace {
 
-unsigned matchMask(const char* at, __m128i needle) {
+// matchMask(at, needleOf(c)) has bit j set where byte j of the sixteen from at is c.
+#if defined(PLUVANT_HAVE_SSE2)
+using Needle = __m128i;
+PLUVANT_INLINE Needle needleOf(char c) { return _mm_set1_epi8(c); }
+unsigned matchMask(const char* at, Needle needle) {
   return static_cast<unsigned>(
       _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), needle)));
 }
+#elif defined(PLUVANT_HAVE_NEON)
+using Needle = uint8x16_t;
+PLUVANT_INLINE Needle needleOf(char c) { return vdupq_n_u8(static_cast<uint8_t>(c)); }
+unsigned matchMask(const char* at, Needle needle) {
+  // NEON has no byte mask: each match keeps its bit within its half, and a half's sum is then
+  // its eight bits.
+  static const uint8_t kBits[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+  const uint8x16_t bytes = vld1q_u8(reinterpret_cast<const uint8_t*>(at));
+  const uint8x16_t bits = vandq_u8(vceqq_u8(bytes, needle), vld1q_u8(kBits));
+  return static_cast<unsigned>(vaddv_u8(vget_low_u8(bits))) |
+         static_cast<unsigned>(vaddv_u8(vget_high_u8(bits))) << 8;
+}
+#else
+using Needle = char;
+PLUVANT_INLINE Needle needleOf(char c) { return c; }
+unsigned matchMask(const char* at, Needle needle) {
+  unsigned mask = 0;
+  for (unsigned j = 0; j < 16; ++j) mask |= static_cast<unsigned>(at[j] == needle) << j;
+  return mask;
+}
+#endif
 
 }  // namespace
 
@@ -25,7 +54,7 @@ size_t nthDelimiter(std::string_view text, std::string_view delim, size_t n) {
   }
   // Sixteen bytes at a time: whole blocks are counted, the block holding the n-th is searched.
   const char c = delim[0];
-  const __m128i needle = _mm_set1_epi8(c);
+  const Needle needle = needleOf(c);
   const char* s = text.data();
   size_t i = 0, found = 0;
   for (; i + 16 <= text.size(); i += 16) {
@@ -45,7 +74,7 @@ size_t nthDelimiter(std::string_view text, std::string_view delim, size_t n) {
 
 size_t countFields(std::string_view text, std::string_view delim) {
   if (delim.size() == 1) {
-    const __m128i needle = _mm_set1_epi8(delim[0]);
+    const Needle needle = needleOf(delim[0]);
     size_t i = 0, n = 1;
     for (; i + 16 <= text.size(); i += 16) n += static_cast<size_t>(bitCount(matchMask(text.data() + i, needle)));
     for (; i < text.size(); ++i) n += text[i] == delim[0];
@@ -90,7 +119,7 @@ void Fields::splitAtByte(std::string_view line, char delim, size_t upTo) {
   };
   bool cut = false;
   // Sixteen bytes compared at once; the delimiters' positions come from the match mask.
-  const __m128i needle = _mm_set1_epi8(delim);
+  const Needle needle = needleOf(delim);
   size_t i = 0;
   for (; i + 16 <= n && !cut; i += 16) {
     unsigned mask = matchMask(s + i, needle);

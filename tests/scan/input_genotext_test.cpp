@@ -412,7 +412,8 @@ bool sameOutcome(const Parse& a, const Parse& b) {
   return a.ok == b.ok && a.error == b.error && a.markers == b.markers;
 }
 
-// Both encodings of the runs of plain values, where the processor has the VEX one.
+// Both encodings of the runs of plain values, where the processor has the VEX one. Builds
+// without SSE2 have no runs: there both instances test the per-field path.
 class GenotypeTextRuns : public testing::TestWithParam<bool> {
  protected:
   void SetUp() override { allowVexGenotypeRuns(GetParam()); }
