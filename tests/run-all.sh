@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Builds pluvant three times, with warnings as errors: a Release build with gcc, a Debug build
-# with gcc under AddressSanitizer + UndefinedBehaviorSanitizer, and a Release build with clang;
-# runs the whole test suite on each.
+# Builds pluvant four times, with warnings as errors: a Release build with gcc, a Debug build
+# with gcc under AddressSanitizer + UndefinedBehaviorSanitizer, and a Release build with clang,
+# each running the whole test suite; and a build with gcc under ThreadSanitizer that runs the
+# scan's failure-path table (helper threads joined on every failure, nothing racing the end
+# of the process, no thread leaked).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-for variant in release sanitize clang; do
+for variant in release sanitize clang thread; do
   dir=build-$variant
+  targets=()
+  tests=()
   case $variant in
     release) cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DPLUVANT_WERROR=ON ;;
     # A Debug build keeps Qt's own bounds assertions (QList::at and friends) switched on.
@@ -15,9 +19,16 @@ for variant in release sanitize clang; do
                 -DPLUVANT_SANITIZE=ON -DPLUVANT_WERROR=ON ;;
     clang) cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
              -DPLUVANT_WERROR=ON ;;
+    thread) cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+              -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
+              -DPLUVANT_WERROR=ON
+            targets=(--target pluvant test_genfile)
+            tests=(-R '^ReadAheadFailures\.') ;;
   esac
-  cmake --build "$dir" -j "$jobs"
+  cmake --build "$dir" -j "$jobs" "${targets[@]}"
+  # A sanitizer report fails the run: the tests see its exit status and its text.
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+    TSAN_OPTIONS=report_thread_leaks=1 \
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${tests[@]}"
 done
 bash tests/fuzz/run-smoke.sh  # libFuzzer targets (clang), ~30 s each, all at once

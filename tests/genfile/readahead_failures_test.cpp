@@ -19,7 +19,8 @@ namespace {
 using Words = std::vector<std::string>;
 
 constexpr int kIndividuals = 40;
-constexpr int kLines = 16000;  // about 4 MB of text: several read-ahead pieces and windows
+constexpr int kLines = 16000;  // about 4 MB of text: two gzip windows and more
+constexpr int kPlainLines = 6000;  // about 1.5 MB: three pieces of "-buffer 1"
 
 std::string phenotypes() {
   std::string p;
@@ -141,25 +142,34 @@ class ReadAheadFailures : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(ReadAheadFailures, TextAndGzip) {
-  const std::string bad = "1 rsbad 5 A G 0 1 0\n";  // too few values
-  const std::string text = markers(1, 11999) + bad + markers(12001, kLines);
-  const std::string line = "Error in genotype file ";
+const std::string kBadLine = "1 rsbad 5 A G 0 1 0\n";  // too few values
+const std::string kLineError = "Error in genotype file ";
+
+TEST_F(ReadAheadFailures, PlainText) {
+  const Case cases[] = {
+      {"a bad line", "g.txt", markers(1, 3999) + kBadLine + markers(4001, kPlainLines), false, {"-buffer", "1"},
+       kLineError + "g.txt, line 4000", "", markers(1, 3999), "before.txt", nullptr},
+      // The helper has read to the end and finished: it must still be joined.
+      {"a bad last line", "g.txt", markers(1, kPlainLines - 1) + kBadLine, false, {"-buffer", "1"},
+       kLineError + "g.txt, line 6000", "", markers(1, kPlainLines - 1), "before.txt", nullptr},
+      {"main output on a full device", "g.txt", markers(1, kPlainLines), false, {"-buffer", "1"},
+       "Error writing x.out", "", "", "", "x.out"},
+  };
+  for (const Case& c : cases) expect(c);
+}
+
+TEST_F(ReadAheadFailures, Gzip) {
   // Two gzip members, the second damaged from its first block on (a reserved block type).
   std::string second = gzipped(markers(10001, kLines));
   second[10] = '\x07';
   const std::string damaged = gzipped(markers(1, 10000)) + second;
   const Case cases[] = {
-      {"plain text, a bad line", "g.txt", text, false, {"-buffer", "1"},
-       line + "g.txt, line 12000", "", markers(1, 11999), "before.txt", nullptr},
-      {"gzip text, a bad line", "g.txt.gz", text, true, {}, line + "g.txt.gz, line 12000", "",
-       markers(1, 11999), "before.txt", nullptr},
-      {"gzip text, a damaged member", "g.txt.gz", damaged, false, {},
-       "Error reading genotype file g.txt.gz", "", markers(1, 10000), "before.txt", nullptr},
-      {"plain text, main output on a full device", "g.txt", markers(1, kLines), false, {"-buffer", "1"},
-       "Error writing x.out", "", "", "", "x.out"},
-      {"gzip text, summary file on a full device", "g.txt.gz", markers(1, kLines), true, {},
-       "Error writing x.out.stats", "", "", "", "x.out.stats"},
+      {"a bad line", "g.txt.gz", markers(1, 11999) + kBadLine + markers(12001, kLines), true, {},
+       kLineError + "g.txt.gz, line 12000", "", markers(1, 11999), "before.txt", nullptr},
+      {"a damaged member", "g.txt.gz", damaged, false, {}, "Error reading genotype file g.txt.gz", "",
+       markers(1, 10000), "before.txt", nullptr},
+      {"summary file on a full device", "g.txt.gz", markers(1, kLines), true, {}, "Error writing x.out.stats", "", "",
+       "", "x.out.stats"},
   };
   for (const Case& c : cases) expect(c);
 }
@@ -168,10 +178,13 @@ TEST_F(ReadAheadFailures, Bgen) {
   const int kVariants = 1000, kFail = 300;  // the read-ahead holds eight variants
   const bgenfix::File f = bgenFile(kVariants);
   const std::string whole = bgenfix::build(f);
-  // Variant kFail with three alleles.
+  // Variant kFail with three alleles; then the same variant as the last of the file, when the
+  // helper has read to the end and finished.
   bgenfix::File threeAlleles = f;
   threeAlleles.variants[kFail - 1].alleles = {"A", "C", "T"};
   for (bgenfix::Sample& s : threeAlleles.variants[kFail - 1].samples) s.values = {0.5, 0, 0, 0.5, 0, 0};
+  bgenfix::File lastRefused = threeAlleles;
+  lastRefused.variants.resize(kFail);
   // The end of variant kFail's zlib stream damaged.
   std::string damaged = whole;
   damaged[bgenPrefix(f, kFail).size() - 1] ^= 0x40;
@@ -187,6 +200,11 @@ TEST_F(ReadAheadFailures, Bgen) {
        "Variant rs300 (chromosome " + v.chrom + ", position " + std::to_string(v.position) +
            ") in bgen file: 3 alleles; the scan needs two",
        summary, before, "before.bgen", nullptr},
+      {"a refused last variant", "g.bgen", bgenfix::build(lastRefused), false, {},
+       "Variant rs300 (chromosome " + v.chrom + ", position " + std::to_string(v.position) +
+           ") in bgen file: 3 alleles; the scan needs two",
+       "BgenParser: bgen file (v1.2 layout, compressed) with 40 anonymous samples and 300 variants.\n", before,
+       "before.bgen", nullptr},
       {"a damaged block", "g.bgen", damaged, false, {}, "",
        summary + "Error parsing bgen file.\nBGEN file 'g.bgen', variant 300 of 1000: the probability block does not inflate\n",
        before, "before.bgen", nullptr},
