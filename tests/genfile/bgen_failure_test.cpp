@@ -11,18 +11,7 @@ namespace {
 
 constexpr uint32_t kN = 4;
 
-bgenfix::File threeVariants(bool compressed) {
-  bgenfix::File f;
-  f.layout = 2;
-  f.compressed = compressed;
-  f.bits = 8;
-  f.number_of_samples = kN;
-  for (int v = 0; v < 3; ++v) {
-    f.variants.push_back(bgenfix::simpleVariant(kN, v));
-    f.variants.back().rsid = "rs" + std::to_string(v + 1);
-  }
-  return f;
-}
+bgenfix::File threeVariants(bool compressed) { return bgenfix::simpleFile(kN, 3, compressed); }
 
 e2e::RunResult scan(const e2e::TempDir& dir, const std::string& bytes) {
   e2e::writeFile(dir.file("p.txt"), "t 1 2 3 4\n");
@@ -71,12 +60,7 @@ TEST(BgenScanFailures, EachFailureAtItsOwnVariant) {
     f.variants.push_back(bgenfix::simpleVariant(kN, v));
     f.variants.back().rsid = "rs" + std::to_string(v + 1);
   }
-  // The file of the first k variants, with the whole file's header.
-  auto prefix = [](bgenfix::File g, std::size_t k) {
-    g.header_variants = static_cast<int64_t>(g.variants.size());
-    g.variants.resize(k);
-    return bgenfix::build(g);
-  };
+  const auto prefix = bgenfix::buildPrefix;
   // The end of variant k's zlib stream damaged.
   auto damage = [&](const bgenfix::File& g, std::size_t k) {
     std::string bytes = bgenfix::build(g);

@@ -32,12 +32,7 @@ bgenfix::File threeVariants(unsigned layout, bool compressed) {
   return f;
 }
 
-// The file of the first k variants, under the whole file's header.
-std::string prefix(bgenfix::File f, std::size_t k) {
-  f.header_variants = static_cast<int64_t>(f.variants.size());
-  f.variants.resize(k);
-  return bgenfix::build(f);
-}
+const auto prefix = bgenfix::buildPrefix;
 
 // What the reading class makes of bytes, read as the scan reads them: the reason of the
 // BGenError that ends it ("" when none) and the variants read in full before.

@@ -47,26 +47,6 @@ std::string markers(int first, int last) {
   return text;
 }
 
-bgenfix::File bgenFile(int variants) {
-  bgenfix::File f;
-  f.layout = 2;
-  f.compressed = true;
-  f.bits = 8;
-  f.number_of_samples = kIndividuals;
-  for (int v = 0; v < variants; ++v) {
-    f.variants.push_back(bgenfix::simpleVariant(kIndividuals, v));
-    f.variants.back().rsid = "rs" + std::to_string(v + 1);
-  }
-  return f;
-}
-
-// The file of the first k variants, with the whole file's header.
-std::string bgenPrefix(bgenfix::File f, std::size_t k) {
-  f.header_variants = static_cast<int64_t>(f.variants.size());
-  f.variants.resize(k);
-  return bgenfix::build(f);
-}
-
 // The last line of a console text, without its line end.
 std::string lastLine(const std::string& text) {
   const std::size_t end = !text.empty() && text.back() == '\n' ? text.size() - 1 : text.size();
@@ -176,7 +156,7 @@ TEST_F(ReadAheadFailures, Gzip) {
 
 TEST_F(ReadAheadFailures, Bgen) {
   const int kVariants = 1000, kFail = 300;  // the read-ahead holds eight variants
-  const bgenfix::File f = bgenFile(kVariants);
+  const bgenfix::File f = bgenfix::simpleFile(kIndividuals, kVariants, true);
   const std::string whole = bgenfix::build(f);
   // Variant kFail with three alleles; then the same variant as the last of the file, when the
   // helper has read to the end and finished.
@@ -187,8 +167,8 @@ TEST_F(ReadAheadFailures, Bgen) {
   lastRefused.variants.resize(kFail);
   // The end of variant kFail's zlib stream damaged.
   std::string damaged = whole;
-  damaged[bgenPrefix(f, kFail).size() - 1] ^= 0x40;
-  const std::string cut = bgenPrefix(f, kFail - 1);
+  damaged[bgenfix::buildPrefix(f, kFail).size() - 1] ^= 0x40;
+  const std::string cut = bgenfix::buildPrefix(f, kFail - 1);
   bgenfix::File first = f;
   first.variants.resize(kFail - 1);
   const std::string before = bgenfix::build(first);
