@@ -67,7 +67,7 @@ BgenParser::BgenParser(std::string const& filename)
       m_samples_named = true;
     }
   } catch (std::bad_alloc const&) {
-    throw bg::BGenError();
+    throw bg::BGenError("not enough memory for the header");
   }
   // In 64 bits: an offset near 4 GiB must not wrap to the start of the file.
   m_input->seekg(static_cast<std::streamoff>(m_data_offset) + 4);
@@ -104,7 +104,7 @@ bool BgenParser::read_variant(std::string* chromosome, bg::uint32_t* position,
         });
     if (!found) return false;
   } catch (std::bad_alloc const&) {
-    throw bg::BGenError();
+    throw bg::BGenError("not enough memory for the variant's identifying data");
   }
   m_state = e_ReadyForProbs;
   return true;
@@ -126,7 +126,7 @@ void BgenParser::read_probs(std::vector<std::vector<double>>* probs) {
       bg::v11::parse_probability_data(begin, end, m_header, setter);
     }
   } catch (std::bad_alloc const&) {
-    throw bg::BGenError();
+    throw bg::BGenError("not enough memory for the probability block");
   }
   m_state = e_ReadyForVariant;
 }
@@ -144,7 +144,7 @@ genfile::bgen::TripletProblem BgenParser::read_triplets(float* out) {
                          ? SampleShape{true, static_cast<std::size_t>(problem.shape_sample), problem.ploidy, problem.phased}
                          : SampleShape();
   } catch (std::bad_alloc const&) {
-    throw bg::BGenError();
+    throw bg::BGenError("not enough memory for the probability block");
   }
   m_state = e_ReadyForVariant;
   return problem;
@@ -157,7 +157,7 @@ void BgenParser::read_block(std::vector<genfile::byte_t>* plain) {
   try {
     inflate_block(plain);
   } catch (std::bad_alloc const&) {
-    throw bg::BGenError();
+    throw bg::BGenError("not enough memory for the probability block");
   }
   m_state = e_ReadyForVariant;
 }

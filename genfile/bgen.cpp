@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <new>
@@ -12,8 +15,65 @@
 namespace genfile {
 namespace bgen {
 
+BGenError::BGenError() noexcept : m_reason(), m_cut_short(false) {}
+
+BGenError::BGenError(char const* reason, bool cut_short) noexcept : m_reason(), m_cut_short(cut_short) {
+  if (reason) std::snprintf(m_reason, sizeof m_reason, "%s", reason);
+}
+
 BGenError::~BGenError() noexcept {}
 const char* BGenError::what() const noexcept { return "BGenError"; }
+
+namespace impl {
+char const kIdentifyingDataCutShort[] = "cut short inside the variant's identifying data";
+char const kBlockHeadCutShort[] = "the probability block ends inside its header";
+char const kValuesCutShort[] = "the probability block ends before its last value";
+char const kBlockCutShort[] = "cut short inside the variant's probability block";
+char const kNoInflate[] = "the probability block does not inflate";
+
+void refuse(char const* format, ...) {
+  char reason[BGenError::kReasonRoom];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(reason, sizeof reason, format, args);
+  va_end(args);
+  throw BGenError(reason);
+}
+
+void cut_short() { throw BGenError("cut short", true); }
+
+void rethrow_cut_short_as(char const* reason) {
+  try {
+    throw;
+  } catch (BGenError const& e) {
+    if (e.cut_short()) throw BGenError(reason);
+    throw;
+  }
+}
+
+void refuse_layout(uint32_t layout) {
+  refuse("the header gives layout %u; layouts 0 to 2 are read", static_cast<unsigned>(layout));
+}
+
+void refuse_block_size(std::uint64_t size, Context const& context) {
+  refuse("the probability block holds %llu bytes, %u samples take %llu", static_cast<unsigned long long>(size),
+         static_cast<unsigned>(context.number_of_samples),
+         static_cast<unsigned long long>(v11_block_size(context)));
+}
+
+void refuse_block_samples(uint32_t samples, Context const& context) {
+  refuse("the probability block gives %u samples, the header %u", static_cast<unsigned>(samples),
+         static_cast<unsigned>(context.number_of_samples));
+}
+
+void refuse_bits(unsigned bits) {
+  refuse("the probability block stores values in %u bits; 1 to 32 are read", bits);
+}
+
+void refuse_sum(std::uint64_t sample) {
+  refuse("the probabilities of sample %llu add up to more than 1", static_cast<unsigned long long>(sample) + 1);
+}
+}  // namespace impl
 
 namespace {
 // First piece read at once; later pieces double, so buffers grow by at most this much or by
@@ -39,9 +99,9 @@ bool read_bytes_into(std::istream& stream, std::uint64_t n, Buffer* out) {
     }
     return true;
   } catch (std::bad_alloc const&) {
-    throw BGenError();
+    throw BGenError("not enough memory for the data");
   } catch (std::length_error const&) {
-    throw BGenError();
+    throw BGenError("not enough memory for the data");
   }
 }
 }  // namespace
@@ -72,29 +132,41 @@ uint32_t Context::header_size() const {
 namespace impl {
 uint32_t compression_of(uint32_t flags) {
   const uint32_t compression = flags & e_CompressionMask;
-  if (compression > 1) throw BGenError();
+  if (compression == 2) throw BGenError("zstd compression is not read");
+  if (compression > 2) refuse("the header gives compression type %u, which is not defined", static_cast<unsigned>(compression));
   return compression;
 }
 }  // namespace impl
 
 void read_offset(std::istream& iStream, uint32_t* offset) {
-  read_little_endian_integer(iStream, offset);
+  try {
+    read_little_endian_integer(iStream, offset);
+  } catch (BGenError const&) {
+    impl::rethrow_cut_short_as("cut short inside the offset word that starts the file");
+  }
 }
 
 std::size_t read_header_block(std::istream& aStream, Context* context) {
   assert(context != 0);
+  char const* const cut = "cut short inside the header block";
   uint32_t header_size = 0, number_of_variants = 0, number_of_samples = 0, flags = 0;
-  read_little_endian_integer(aStream, &header_size);
-  if (header_size < fixed_data_size) throw BGenError();
-  read_little_endian_integer(aStream, &number_of_variants);
-  read_little_endian_integer(aStream, &number_of_samples);
   std::string magic(4, '\0');
-  aStream.read(&magic[0], 4);
   std::string free_data;
-  impl::read_bytes(aStream, header_size - fixed_data_size, &free_data);
-  read_little_endian_integer(aStream, &flags);
-  if (!(magic == "bgen" || magic == std::string(4, '\0'))) throw BGenError();
-  if (impl::stream_failed(aStream)) throw BGenError();
+  try {
+    read_little_endian_integer(aStream, &header_size);
+    if (header_size < fixed_data_size) {
+      impl::refuse("the header block gives its length as %u, less than 20", static_cast<unsigned>(header_size));
+    }
+    read_little_endian_integer(aStream, &number_of_variants);
+    read_little_endian_integer(aStream, &number_of_samples);
+    aStream.read(&magic[0], 4);
+    impl::read_bytes(aStream, header_size - fixed_data_size, &free_data);
+    read_little_endian_integer(aStream, &flags);
+  } catch (BGenError const&) {
+    impl::rethrow_cut_short_as(cut);
+  }
+  if (!(magic == "bgen" || magic == std::string(4, '\0'))) throw BGenError("the header's magic number is not 'bgen'");
+  if (impl::stream_failed(aStream)) throw BGenError(cut);
   impl::compression_of(flags);
   context->number_of_samples = number_of_samples;
   context->number_of_variants = number_of_variants;
@@ -114,7 +186,10 @@ bool read_variant_sample_count(std::istream& in_stream, Context const& context) 
   } catch (BGenError const&) {
     return false;
   }
-  if (number_of_samples != context.number_of_samples) throw BGenError();
+  if (number_of_samples != context.number_of_samples) {
+    refuse("the variant gives %u samples, the header %u", static_cast<unsigned>(number_of_samples),
+           static_cast<unsigned>(context.number_of_samples));
+  }
   return true;
 }
 
@@ -122,7 +197,7 @@ void check_for_two_alleles(uint16_t number_of_alleles) {
   if (number_of_alleles != 2) {
     std::cerr << "genfile::bgen::impl::check_for_two_alleles: only biallelic variants are "
                  "currently supported.\n";
-    throw BGenError();
+    refuse("the variant has %u alleles; two are read", static_cast<unsigned>(number_of_alleles));
   }
 }
 
@@ -156,7 +231,7 @@ bool read_snp_identifying_data(std::istream& aStream, Context const& context,
                                        &impl::check_for_two_alleles,
                                        impl::TwoAlleleSetter(allele1, allele2));
     default:
-      throw BGenError();
+      impl::refuse_layout(layout_of(context.flags));
   }
 }
 
@@ -185,18 +260,23 @@ bool read_snp_identifying_data(std::istream& aStream, Context const& context,
   if (!impl::read_variant_sample_count(aStream, context)) return false;
   unsigned char max_id_size = 0, SNPID_size = 0, RSID_size = 0, chromosome_code = 0;
   unsigned char allele_size = 0;
-  read_little_endian_integer(aStream, &max_id_size);
-  read_length_followed_by_data(aStream, &SNPID_size, SNPID);
-  if (SNPID_size > max_id_size) throw BGenError();
-  aStream.ignore(max_id_size - SNPID_size);
-  read_length_followed_by_data(aStream, &RSID_size, RSID);
-  if (RSID_size > max_id_size) throw BGenError();
-  aStream.ignore(max_id_size - RSID_size);
-  read_little_endian_integer(aStream, &chromosome_code);
-  read_little_endian_integer(aStream, SNP_position);
-  *chromosome = chromosome_text(chromosome_code);
-  read_length_followed_by_data(aStream, &allele_size, allele1);
-  read_length_followed_by_data(aStream, &allele_size, allele2);
+  char const* const too_long = "an identifier is longer than the variant's largest identifier size";
+  try {
+    read_little_endian_integer(aStream, &max_id_size);
+    read_length_followed_by_data(aStream, &SNPID_size, SNPID);
+    if (SNPID_size > max_id_size) throw BGenError(too_long);
+    aStream.ignore(max_id_size - SNPID_size);
+    read_length_followed_by_data(aStream, &RSID_size, RSID);
+    if (RSID_size > max_id_size) throw BGenError(too_long);
+    aStream.ignore(max_id_size - RSID_size);
+    read_little_endian_integer(aStream, &chromosome_code);
+    read_little_endian_integer(aStream, SNP_position);
+    *chromosome = chromosome_text(chromosome_code);
+    read_length_followed_by_data(aStream, &allele_size, allele1);
+    read_length_followed_by_data(aStream, &allele_size, allele2);
+  } catch (BGenError const&) {
+    impl::rethrow_cut_short_as(impl::kIdentifyingDataCutShort);
+  }
   return true;
 }
 }  // namespace v10
@@ -219,6 +299,8 @@ void ignore_genotype_data_block(std::istream& aStream, Context const& context) {
 // ---------------------------------------------------------------------------------------------
 
 namespace impl {
+char const kTooManyEntries[] = "a sample has more probabilities than 32 bits can count";
+
 uint32_t n_choose_k(uint32_t n, uint32_t k) {
   if (k > n) return 0;
   if (k > n - k) k = n - k;
@@ -227,20 +309,20 @@ uint32_t n_choose_k(uint32_t n, uint32_t k) {
   std::uint64_t result = 1;
   for (uint32_t i = 1; i <= k; ++i) {
     result = result * (static_cast<std::uint64_t>(n - k) + i) / i;
-    if (result > std::numeric_limits<uint32_t>::max()) throw BGenError();
+    if (result > std::numeric_limits<uint32_t>::max()) throw BGenError(kTooManyEntries);
   }
   return static_cast<uint32_t>(result);
 }
 
 uint32_t entry_count(uint32_t ploidy, uint32_t number_of_alleles, bool phased) {
-  if (number_of_alleles == 0) throw BGenError();
+  if (number_of_alleles == 0) throw BGenError("the probability block gives 0 alleles");
   if (phased) {
     const std::uint64_t entries = static_cast<std::uint64_t>(ploidy) * number_of_alleles;
-    if (entries > std::numeric_limits<uint32_t>::max()) throw BGenError();
+    if (entries > std::numeric_limits<uint32_t>::max()) throw BGenError(kTooManyEntries);
     return static_cast<uint32_t>(entries);
   }
   const std::uint64_t n = static_cast<std::uint64_t>(ploidy) + number_of_alleles - 1u;
-  if (n > std::numeric_limits<uint32_t>::max()) throw BGenError();
+  if (n > std::numeric_limits<uint32_t>::max()) throw BGenError(kTooManyEntries);
   return n_choose_k(static_cast<uint32_t>(n), number_of_alleles - 1u);
 }
 }  // namespace impl
@@ -248,9 +330,13 @@ uint32_t entry_count(uint32_t ploidy, uint32_t number_of_alleles, bool phased) {
 void read_genotype_data_block(std::istream& aStream, Context const& context,
                               std::vector<byte_t>* buffer1) {
   assert(buffer1 != 0);
-  const std::uint64_t length = impl::read_block_length(aStream, context);
-  // A block cut short by the end of the file is an error, not stale bytes.
-  if (!impl::read_bytes(aStream, length, buffer1)) throw BGenError();
+  try {
+    const std::uint64_t length = impl::read_block_length(aStream, context);
+    // A block cut short by the end of the file is an error, not stale bytes.
+    if (!impl::read_bytes(aStream, length, buffer1)) impl::cut_short();
+  } catch (BGenError const&) {
+    impl::rethrow_cut_short_as(impl::kBlockCutShort);
+  }
 }
 
 void uncompress_probability_data(Context const& context,
@@ -265,7 +351,10 @@ void uncompress_probability_data(Context const& context,
         const std::uint64_t need = v12::impl::plain_block_size(
             context, buffer->data(), buffer->data() + buffer->size(), number_of_alleles);
         // Bytes behind the last value are allowed; too few are not.
-        if (need > buffer->size()) throw BGenError();
+        if (need > buffer->size()) {
+          impl::refuse("the probability block holds %zu bytes, its header needs %llu", buffer->size(),
+                       static_cast<unsigned long long>(need));
+        }
       }
       return;
     }
@@ -273,35 +362,52 @@ void uncompress_probability_data(Context const& context,
     byte_t const* const end = begin + compressed_data.size();
     if (layout == 1) {
       const std::uint64_t expected = impl::v11_block_size(context);
-      if (expected > std::numeric_limits<std::size_t>::max()) throw BGenError();
+      if (expected > std::numeric_limits<std::size_t>::max()) throw BGenError("the probability block is too large");
       if (!zlib_uncompress(begin, end, buffer, static_cast<std::size_t>(expected))) {
-        throw BGenError();
+        impl::refuse("the probability block does not inflate to %llu bytes", static_cast<unsigned long long>(expected));
       }
-      if (buffer->size() != expected) throw BGenError();
+      if (buffer->size() != expected) {
+        impl::refuse("the probability block inflates to %zu bytes, %u samples take %llu", buffer->size(),
+                     static_cast<unsigned>(context.number_of_samples), static_cast<unsigned long long>(expected));
+      }
       return;
     }
+    if (compressed_data.size() < 4) throw BGenError("the probability block is shorter than its length word");
     uint32_t claimed = 0;
     begin = read_little_endian_integer(begin, end, &claimed);
     buffer->clear();
     ZlibInflater inflater(begin, end);
     if (layout == 0) {
       // The plain data of layout 0 are exactly 6 x N bytes: no other claim can be right.
-      if (claimed != impl::v11_block_size(context)) throw BGenError();
+      if (claimed != impl::v11_block_size(context)) {
+        impl::refuse("the probability block states %u bytes uncompressed, %u samples take %llu",
+                     static_cast<unsigned>(claimed), static_cast<unsigned>(context.number_of_samples),
+                     static_cast<unsigned long long>(impl::v11_block_size(context)));
+      }
     } else {
       // Inflate the block's own header first and let it say what the block needs.
       const std::uint64_t head = v12::impl::plain_block_head(context);
-      if (claimed < head) throw BGenError();
-      if (!inflater.inflate_to(buffer, static_cast<std::size_t>(head)) ||
-          buffer->size() != head) {
-        throw BGenError();
+      if (claimed < head) {
+        impl::refuse("the probability block states %u bytes uncompressed, less than its header",
+                     static_cast<unsigned>(claimed));
       }
+      if (!inflater.inflate_to(buffer, static_cast<std::size_t>(head))) {
+        throw BGenError(impl::kNoInflate);
+      }
+      if (buffer->size() != head) throw BGenError("the probability block inflates to less than its header");
       const std::uint64_t need = v12::impl::plain_block_size(
           context, buffer->data(), buffer->data() + buffer->size(), number_of_alleles);
-      if (claimed != need) throw BGenError();
+      if (claimed != need) {
+        impl::refuse("the probability block states %u bytes uncompressed, its header needs %llu",
+                     static_cast<unsigned>(claimed), static_cast<unsigned long long>(need));
+      }
     }
-    if (!inflater.finish_at(buffer, claimed)) throw BGenError();
+    if (!inflater.finish_at(buffer, claimed)) {
+      if (inflater.failed()) throw BGenError(impl::kNoInflate);
+      impl::refuse("the probability block inflates to other than the %u bytes it states", static_cast<unsigned>(claimed));
+    }
   } catch (std::bad_alloc const&) {
-    throw BGenError();
+    throw BGenError("not enough memory for the probability block");
   }
 }
 
@@ -311,7 +417,7 @@ double get_probability_conversion_factor(uint32_t flags) {
   switch (layout_of(flags)) {
     case 0: return 10000.0;
     case 1: return 32768.0;
-    default: throw BGenError();
+    default: bgen::impl::refuse_layout(layout_of(flags));
   }
 }
 }  // namespace impl
@@ -321,19 +427,19 @@ namespace v12 {
 namespace impl {
 byte_t const* read_bits_from_buffer(byte_t const* buffer, byte_t const* end,
                                     std::uint64_t* data, int* size, std::uint8_t bits) {
-  if (bits > 32) throw BGenError();
+  if (bits > 32) bgen::impl::refuse_bits(bits);
   while (*size < bits && buffer < end) {
     *data |= static_cast<std::uint64_t>(*buffer++) << *size;
     *size += 8;
   }
-  if (*size < bits) throw BGenError();
+  if (*size < bits) throw BGenError(bgen::impl::kValuesCutShort);
   return buffer;
 }
 
 std::uint64_t plain_block_size(Context const& context, byte_t const* begin, byte_t const* end,
                                uint32_t number_of_alleles) {
   const std::uint64_t head = plain_block_head(context);
-  if (end < begin || static_cast<std::uint64_t>(end - begin) < head) throw BGenError();
+  if (end < begin || static_cast<std::uint64_t>(end - begin) < head) throw BGenError(bgen::impl::kBlockHeadCutShort);
   uint32_t n = 0;
   uint16_t k = 0;
   std::uint8_t min_ploidy = 0, max_ploidy = 0;
@@ -341,9 +447,16 @@ std::uint64_t plain_block_size(Context const& context, byte_t const* begin, byte
   begin = read_little_endian_integer(begin, end, &k);
   begin = read_little_endian_integer(begin, end, &min_ploidy);
   begin = read_little_endian_integer(begin, end, &max_ploidy);
-  if (n != context.number_of_samples || k == 0) throw BGenError();
-  if (number_of_alleles != 0 && k != number_of_alleles) throw BGenError();
-  if (min_ploidy > max_ploidy || max_ploidy > 63) throw BGenError();
+  if (n != context.number_of_samples) bgen::impl::refuse_block_samples(n, context);
+  if (k == 0) throw BGenError("the probability block gives 0 alleles");
+  if (number_of_alleles != 0 && k != number_of_alleles) {
+    bgen::impl::refuse("the probability block gives %u alleles, the identifying data %u", static_cast<unsigned>(k),
+                       static_cast<unsigned>(number_of_alleles));
+  }
+  if (min_ploidy > max_ploidy || max_ploidy > 63) {
+    bgen::impl::refuse("the probability block gives the ploidies %u to %u; the least comes first, the most is 63",
+                       static_cast<unsigned>(min_ploidy), static_cast<unsigned>(max_ploidy));
+  }
   const bool phased = (begin[n] & 1) != 0;
   const std::uint8_t bits = begin[n + 1];
   // Stored values per ploidy, worked out once for each ploidy that occurs (only those may
@@ -363,7 +476,7 @@ std::uint64_t plain_block_size(Context const& context, byte_t const* begin, byte
     }
     values += stored[p];
   }
-  if (values > 0 && (bits == 0 || bits > 32)) throw BGenError();
+  if (values > 0 && (bits == 0 || bits > 32)) bgen::impl::refuse_bits(bits);
   if (values >= too_many) return std::numeric_limits<std::uint64_t>::max();
   return head + (values * bits + 7u) / 8u;
 }

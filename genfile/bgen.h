@@ -2,7 +2,8 @@
 // identifying data and probability blocks of layouts 0 (v1.0), 1 (v1.1) and 2 (v1.2).
 //
 // A BGEN file is outside input: every size read from it is checked against the bytes that are
-// really there before memory is taken for it, and every failure raises BGenError.
+// really there before memory is taken for it, and every failure raises BGenError with its
+// reason.
 #pragma once
 
 #include <cassert>
@@ -22,11 +23,34 @@ namespace bgen {
 typedef ::uint16_t uint16_t;
 typedef ::uint32_t uint32_t;
 
-// Malformed or truncated BGEN input. Tells no cause.
+// Malformed or truncated BGEN input. what() is "BGenError" whatever the cause; reason() says
+// what is wrong in a few words, for the user ("" when not told).
 struct BGenError : public virtual std::exception {
+  BGenError() noexcept;
+  // The reason is copied, at most kReasonRoom - 1 bytes of it. cut_short: a read that found
+  // fewer bytes than its field needs, which the reader of the block around it names.
+  explicit BGenError(char const* reason, bool cut_short = false) noexcept;
   ~BGenError() noexcept override;
   const char* what() const noexcept override;
+  char const* reason() const noexcept { return m_reason; }
+  bool cut_short() const noexcept { return m_cut_short; }
+
+  enum : std::size_t { kReasonRoom = 160 };
+
+ private:
+  char m_reason[kReasonRoom];
+  bool m_cut_short;
 };
+
+namespace impl {
+// Throws BGenError with the reason formatted as printf does.
+[[noreturn]] void refuse(char const* format, ...) __attribute__((format(printf, 1, 2)));
+// Throws the BGenError of a read cut short.
+[[noreturn]] void cut_short();
+// Inside a handler of BGenError: a read cut short becomes BGenError(reason); anything else
+// is thrown on as it is.
+[[noreturn]] void rethrow_cut_short_as(char const* reason);
+}  // namespace impl
 
 // ---------------------------------------------------------------------------------------------
 // Byte readers
@@ -36,7 +60,7 @@ byte_t const* read_little_endian_integer(byte_t const* buffer, byte_t const* end
                                          IntegerType* integer_ptr) {
   assert(integer_ptr != 0);
   if (end < buffer || static_cast<std::size_t>(end - buffer) < sizeof(IntegerType)) {
-    throw BGenError();
+    impl::cut_short();
   }
   std::uint64_t value = 0;
   for (std::size_t i = 0; i < sizeof(IntegerType); ++i) {
@@ -60,7 +84,7 @@ template <typename IntegerType>
 void read_little_endian_integer(std::istream& in_stream, IntegerType* integer_ptr) {
   byte_t buffer[sizeof(IntegerType)] = {};
   in_stream.read(reinterpret_cast<char*>(buffer), sizeof(IntegerType));
-  if (impl::stream_failed(in_stream)) throw BGenError();
+  if (impl::stream_failed(in_stream)) impl::cut_short();
   read_little_endian_integer(buffer, buffer + sizeof(IntegerType), integer_ptr);
 }
 
@@ -72,7 +96,7 @@ void read_length_followed_by_data(std::istream& in_stream, IntegerType* length_p
   read_little_endian_integer(in_stream, &length);
   *length_ptr = length;
   std::string data;
-  if (!impl::read_bytes(in_stream, length, &data)) throw BGenError();
+  if (!impl::read_bytes(in_stream, length, &data)) impl::cut_short();
   string_ptr->swap(data);
 }
 
@@ -113,18 +137,29 @@ std::size_t read_sample_identifier_block(std::istream& aStream, Context const& c
                                          SampleSetter setter) {
   uint32_t block_size = 0;
   uint32_t number_of_samples = 0;
-  read_little_endian_integer(aStream, &block_size);
-  read_little_endian_integer(aStream, &number_of_samples);
-  if (number_of_samples != context.number_of_samples) throw BGenError();
   std::uint64_t bytes_read = 8;
-  std::string identifier;
-  uint16_t identifier_size;
-  for (uint32_t i = 0; i < number_of_samples; ++i) {
-    read_length_followed_by_data(aStream, &identifier_size, &identifier);
-    bytes_read += 2u + identifier_size;
-    setter(identifier);
+  try {
+    read_little_endian_integer(aStream, &block_size);
+    read_little_endian_integer(aStream, &number_of_samples);
+    if (number_of_samples != context.number_of_samples) {
+      impl::refuse("the sample identifier block gives %u samples, the header %u",
+                   static_cast<unsigned>(number_of_samples),
+                   static_cast<unsigned>(context.number_of_samples));
+    }
+    std::string identifier;
+    uint16_t identifier_size;
+    for (uint32_t i = 0; i < number_of_samples; ++i) {
+      read_length_followed_by_data(aStream, &identifier_size, &identifier);
+      bytes_read += 2u + identifier_size;
+      setter(identifier);
+    }
+  } catch (BGenError const&) {
+    impl::rethrow_cut_short_as("cut short inside the sample identifier block");
   }
-  if (bytes_read != block_size) throw BGenError();
+  if (bytes_read != block_size) {
+    impl::refuse("the sample identifier block gives its length as %u, its identifiers take %llu bytes",
+                 static_cast<unsigned>(block_size), static_cast<unsigned long long>(bytes_read));
+  }
   return block_size;
 }
 
@@ -158,6 +193,11 @@ bool try_read_length_followed_by_data(std::istream& in_stream, std::string* stri
 // The number of samples that opens a layout 0 or 1 variant: false when there is none (the end
 // of the data); BGenError when it differs from the header's.
 bool read_variant_sample_count(std::istream& in_stream, Context const& context);
+
+// A layout number beyond 2.
+[[noreturn]] void refuse_layout(uint32_t layout);
+
+extern char const kIdentifyingDataCutShort[];
 }  // namespace impl
 
 template <typename NumberOfAllelesSetter, typename AlleleSetter>
@@ -168,27 +208,31 @@ bool read_snp_identifying_data(std::istream& aStream, Context const& context,
                                AlleleSetter set_allele) {
   assert(SNPID != 0 && RSID != 0 && chromosome != 0 && SNP_position != 0);
   const uint32_t layout = layout_of(context.flags);
-  if (layout > 2) throw BGenError();
+  if (layout > 2) impl::refuse_layout(layout);
   uint16_t id_size = 0;
   if (layout == 2) {
     if (!impl::try_read_length_followed_by_data<uint16_t>(aStream, SNPID)) return false;
   } else {
     if (!impl::read_variant_sample_count(aStream, context)) return false;
-    read_length_followed_by_data(aStream, &id_size, SNPID);
   }
-  read_length_followed_by_data(aStream, &id_size, RSID);
-  read_length_followed_by_data(aStream, &id_size, chromosome);
-  read_little_endian_integer(aStream, SNP_position);
-  uint16_t number_of_alleles = 2;
-  if (layout == 2) read_little_endian_integer(aStream, &number_of_alleles);
-  set_number_of_alleles(number_of_alleles);
-  std::string allele;
-  uint32_t allele_size;
-  for (uint16_t i = 0; i < number_of_alleles; ++i) {
-    read_length_followed_by_data(aStream, &allele_size, &allele);
-    set_allele(i, allele);
+  try {
+    if (layout != 2) read_length_followed_by_data(aStream, &id_size, SNPID);
+    read_length_followed_by_data(aStream, &id_size, RSID);
+    read_length_followed_by_data(aStream, &id_size, chromosome);
+    read_little_endian_integer(aStream, SNP_position);
+    uint16_t number_of_alleles = 2;
+    if (layout == 2) read_little_endian_integer(aStream, &number_of_alleles);
+    set_number_of_alleles(number_of_alleles);
+    std::string allele;
+    uint32_t allele_size;
+    for (uint16_t i = 0; i < number_of_alleles; ++i) {
+      read_length_followed_by_data(aStream, &allele_size, &allele);
+      set_allele(i, allele);
+    }
+    if (impl::stream_failed(aStream)) impl::cut_short();
+  } catch (BGenError const&) {
+    impl::rethrow_cut_short_as(impl::kIdentifyingDataCutShort);
   }
-  if (impl::stream_failed(aStream)) throw BGenError();
   return true;
 }
 
@@ -230,6 +274,17 @@ uint32_t compression_of(uint32_t flags);
 // The length of the probability block on file: the stored length word (layout 2 or
 // compressed blocks), else 6 x N.
 std::uint64_t read_block_length(std::istream& aStream, Context const& context);
+
+// A layout 0 or 1 plain block of `size` bytes, not 6 x N.
+[[noreturn]] void refuse_block_size(std::uint64_t size, Context const& context);
+// A block's sample count other than the header's.
+[[noreturn]] void refuse_block_samples(uint32_t samples, Context const& context);
+// A bit depth beyond 1 to 32 where values are stored.
+[[noreturn]] void refuse_bits(unsigned bits);
+// A sample whose probabilities add up to more than 1; sample from 0.
+[[noreturn]] void refuse_sum(std::uint64_t sample);
+extern char const kBlockHeadCutShort[];
+extern char const kValuesCutShort[];
 }  // namespace impl
 
 // Tells the receiver the entry counts of the smallest and largest ploidy. `room` caps the
@@ -268,7 +323,7 @@ void parse_probability_data(byte_t const* buffer, byte_t const* const end,
                             Context const& context, Setter& setter) {
   if (end < buffer ||
       static_cast<std::uint64_t>(end - buffer) != bgen::impl::v11_block_size(context)) {
-    throw BGenError();
+    bgen::impl::refuse_block_size(end < buffer ? 0 : static_cast<std::uint64_t>(end - buffer), context);
   }
   const double factor = impl::get_probability_conversion_factor(context.flags);
   setter.start_variant(context.number_of_samples);
@@ -314,7 +369,7 @@ inline std::uint64_t bits_available(byte_t const* buffer, byte_t const* end, int
 template <typename Setter>
 void parse_probability_data(byte_t const* buffer, byte_t const* const end,
                             Context const& context, Setter& setter) {
-  if (end < buffer || end - buffer < 8) throw BGenError();
+  if (end < buffer || end - buffer < 8) throw BGenError(bgen::impl::kBlockHeadCutShort);
   uint32_t number_of_samples;
   uint16_t number_of_alleles;
   std::uint8_t min_ploidy, max_ploidy;
@@ -322,9 +377,11 @@ void parse_probability_data(byte_t const* buffer, byte_t const* const end,
   buffer = read_little_endian_integer(buffer, end, &number_of_alleles);
   buffer = read_little_endian_integer(buffer, end, &min_ploidy);
   buffer = read_little_endian_integer(buffer, end, &max_ploidy);
-  if (number_of_samples != context.number_of_samples) throw BGenError();
+  if (number_of_samples != context.number_of_samples) {
+    bgen::impl::refuse_block_samples(number_of_samples, context);
+  }
   if (static_cast<std::uint64_t>(end - buffer) < static_cast<std::uint64_t>(number_of_samples) + 2) {
-    throw BGenError();
+    throw BGenError(bgen::impl::kBlockHeadCutShort);
   }
   byte_t const* const ploidy_p = buffer;
   const bool phased = (ploidy_p[number_of_samples] & 1) != 0;
@@ -358,8 +415,10 @@ void parse_probability_data(byte_t const* buffer, byte_t const* const end,
                : static_cast<std::uint64_t>(entries) - 1u;
     if (stored > 0) {
       // No bits per value gives no bound on the entries; the format asks for 1 to 32 bits.
-      if (bits == 0 || bits > 32) throw BGenError();
-      if (stored * bits > impl::bits_available(buffer, end, size)) throw BGenError();
+      if (bits == 0 || bits > 32) bgen::impl::refuse_bits(bits);
+      if (stored * bits > impl::bits_available(buffer, end, size)) {
+        throw BGenError(bgen::impl::kValuesCutShort);
+      }
     }
     setter.select_sample(i);
     setter.set_number_of_entries(ploidy, entries, order, eProbability);
@@ -377,7 +436,7 @@ void parse_probability_data(byte_t const* buffer, byte_t const* const end,
         setter.store_value(value);
         sum += value;
         if (phased ? (j % group == 0) : (j == stored)) {
-          if (sum > 1.00000001) throw BGenError();
+          if (sum > 1.00000001) bgen::impl::refuse_sum(i);
           setter.store_value(1.0 - sum);
           sum = 0.0;
         }

@@ -25,8 +25,10 @@ BgenReadAhead::BgenReadAhead(BgenParser* parser, std::size_t depth)
   }
 }
 
-BgenReadAhead::~BgenReadAhead() {
-  if (!threaded_) return;
+BgenReadAhead::~BgenReadAhead() { stop(); }
+
+void BgenReadAhead::stop() {
+  if (!thread_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;

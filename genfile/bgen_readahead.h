@@ -1,8 +1,5 @@
 // Reads a BGEN file ahead of its consumer in the program's one helper thread: while the caller
 // decodes one variant, the next few are read and their blocks inflated.
-//
-// The process may exit() while the thread runs (the failure path does): the thread uses only
-// this object, the parser and its own thread-local inflate state, none of which exit() ends.
 #pragma once
 
 #include <condition_variable>
@@ -14,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/fail.h"
 #include "genfile/BgenParser.h"
 
 namespace genfile {
@@ -32,7 +30,8 @@ class BgenReadAhead {
   // this reads from it (its const members may still be called). At most `depth` variants
   // (at least 1; fewer for very many samples) are held, the caller's included; their buffers
   // are reused. Where no thread can be started, next() reads each variant itself, with the
-  // same results.
+  // same results. A failure of the run (app/fail.h) stops the thread as the destructor does
+  // before the process ends.
   explicit BgenReadAhead(BgenParser* parser, std::size_t depth = 8);
   // Stops the thread, waiting for the variant it is reading.
   ~BgenReadAhead();
@@ -57,6 +56,7 @@ class BgenReadAhead {
   };
 
   void run();
+  void stop();  // ends the thread, once
   void fill(Slot* slot);
   Variant const* take(Slot const& slot) const;
 
@@ -77,6 +77,7 @@ class BgenReadAhead {
   std::condition_variable filled_;
   std::condition_variable freed_;
   std::thread thread_;
+  FailureCleanup stopOnFailure_{[this] { stop(); }};
 };
 
 }  // namespace genfile

@@ -54,9 +54,11 @@ struct TripletSetter {
 
 // Layout 2 with two alleles, unphased, every sample diploid, 1 to 32 bits and all the bits
 // there: two stored values per sample. Gives what the general decoder gives.
-// The samples of a diploid block, with next() giving the stored values in order.
+// The samples of a diploid block, with next() giving the stored values in order; the first
+// is sample `first` of the block (for the message of a sum above one).
 template <typename Next>
-TripletProblem diploid_samples(byte_t const* ploidy, uint32_t samples, float* out, Next next) {
+TripletProblem diploid_samples(byte_t const* ploidy, uint32_t samples, float* out, Next next,
+                               uint32_t first = 0) {
   TripletProblem problem;
   // Hot loop: one pass over the samples, nothing allocated.
   for (uint32_t i = 0; i < samples; ++i) {
@@ -70,7 +72,7 @@ TripletProblem diploid_samples(byte_t const* ploidy, uint32_t samples, float* ou
     double sum = 0.0;
     sum += p0;
     sum += p1;
-    if (sum > 1.00000001) throw BGenError();
+    if (sum > 1.00000001) impl::refuse_sum(static_cast<std::uint64_t>(first) + i);
     double p2 = 1.0 - sum;
     if (p2 < 0.0) {
       if (p2 < -1e-12 && problem.kind == TripletProblem::None) {
@@ -122,7 +124,7 @@ TripletProblem diploid_samples8(byte_t const* ploidy, byte_t const* data, uint32
     float* const o = out + 3 * static_cast<std::size_t>(i);
     if (third != third || (ploidy[i] & 0x80)) {
       const byte_t* next = data + 2 * static_cast<std::size_t>(i);
-      const TripletProblem one = diploid_samples(ploidy + i, 1, o, [&]() { return quotient[*next++]; });
+      const TripletProblem one = diploid_samples(ploidy + i, 1, o, [&]() { return quotient[*next++]; }, i);
       if (one.kind == TripletProblem::Negative && problem.kind == TripletProblem::None) {
         problem.kind = TripletProblem::Negative;
         problem.sample = i;

@@ -19,8 +19,10 @@ GzipReadAhead::GzipReadAhead(GzipReader* reader, std::size_t window)
   }
 }
 
-GzipReadAhead::~GzipReadAhead() {
-  if (!threaded_) return;
+GzipReadAhead::~GzipReadAhead() { stop(); }
+
+void GzipReadAhead::stop() {
+  if (!thread_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/fail.h"
 #include "genfile/inflate.h"
 
 namespace genfile {
@@ -16,6 +17,8 @@ class GzipReadAhead {
  public:
   // Starts reading windows of `window` bytes from an open reader, which must outlive this.
   // Where no thread can be started, next() reads each window itself, with the same results.
+  // A failure of the run (app/fail.h) stops the thread as the destructor does before the
+  // process ends.
   GzipReadAhead(GzipReader* reader, std::size_t window);
   // Stops the thread, waiting for the window it is filling.
   ~GzipReadAhead();
@@ -43,6 +46,7 @@ class GzipReadAhead {
   };
 
   void run();
+  void stop();  // ends the thread, once
 
   GzipReader* const reader_;
   const std::size_t window_;
@@ -54,6 +58,7 @@ class GzipReadAhead {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::thread thread_;
+  FailureCleanup stopOnFailure_{[this] { stop(); }};
 };
 
 }  // namespace genfile

@@ -28,6 +28,9 @@ class ZlibInflater {
   // *dest holding exactly `size` bytes.
   bool finish_at(std::vector<byte_t>* dest, std::size_t size);
 
+  // The stream is damaged or ends inside (rather than holding more or fewer bytes than asked).
+  bool failed() const { return m_stream.failed(); }
+
  private:
   ZlibStream m_stream;
 };

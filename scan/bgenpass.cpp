@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,13 +22,28 @@
 
 namespace {
 
-// Both passes end the run the same way on whatever leaves the reader.
-[[noreturn]] void readerFailed(std::exception const& e) {
-  if (dynamic_cast<std::invalid_argument const*>(&e) != nullptr) failToOpen("genotype", Genoname, errno ? errno : EIO);
-  failToStderr("Error parsing bgen file.\n");
+std::string fileName() { return Genoname.toLocal8Bit().toStdString(); }
+
+// What the reader refused, in a few words.
+std::string refusal(std::exception const& e) {
+  if (auto* bgen = dynamic_cast<genfile::bgen::BGenError const*>(&e)) {
+    return *bgen->reason() ? bgen->reason() : "the reader refused the data";
+  }
+  if (dynamic_cast<std::bad_alloc const*>(&e) != nullptr) return "not enough memory";
+  return e.what();
 }
 
-std::string fileName() { return Genoname.toLocal8Bit().toStdString(); }
+// Both passes end the run the same way on whatever leaves the reader: the line callers know,
+// then the file, the variant when one was being read (variant from 1; 0 for the header and
+// sample block) and the reason.
+[[noreturn]] void readerFailed(std::exception const& e, genfile::bgen::uint32_t variant,
+                               genfile::bgen::uint32_t stated) {
+  if (dynamic_cast<std::invalid_argument const*>(&e) != nullptr) failToOpen("genotype", Genoname, errno ? errno : EIO);
+  std::string message = "Error parsing bgen file.\nBGEN file '" + fileName() + "'";
+  if (variant > 0) message += ", variant " + std::to_string(variant) + " of " + std::to_string(stated);
+  message += ": " + refusal(e) + "\n";
+  failToStderr(message.c_str());
+}
 
 std::string variantName(const std::string& rsid, const std::string& chromosome,
                         genfile::bgen::uint32_t position) {
@@ -55,24 +71,29 @@ std::string sampleShapeProblem(const SampleShape& shape) {
 
 void bgenFirstPass() {
   const std::string name = fileName();
-  try {
-    std::size_t samples;
-    {
-      BgenParser parser(name);
+  std::size_t samples = 0;
+  {
+    std::unique_ptr<BgenParser> parser;
+    try {
+      parser.reset(new BgenParser(name));
+    } catch (std::exception const& e) {
+      readerFailed(e, 0, 0);
+    }
+    try {
       std::string chromosome, rsid;
       genfile::bgen::uint32_t position = 0;
       std::vector<std::string> alleles;
-      parser.read_variant(&chromosome, &position, &rsid, &alleles);
-      // Every block repeats the header's count. No block is read before the phenotype file
-      // has confirmed it: a header claiming millions of samples would otherwise cost memory
-      // for each of them before the mismatch is found. The main pass reads every block.
-      samples = parser.number_of_samples();
+      parser->read_variant(&chromosome, &position, &rsid, &alleles);
+    } catch (std::exception const& e) {
+      readerFailed(e, 1, parser->number_of_variants());
     }
-    if (samples > static_cast<std::size_t>(INT_MAX / 3)) failf("Too many samples in bgen file: %zu\n", samples);
-    genolength = 3 * static_cast<int>(samples);
-  } catch (std::exception const& e) {
-    readerFailed(e);
+    // Every block repeats the header's count. No block is read before the phenotype file
+    // has confirmed it: a header claiming millions of samples would otherwise cost memory
+    // for each of them before the mismatch is found. The main pass reads every block.
+    samples = parser->number_of_samples();
   }
+  if (samples > static_cast<std::size_t>(INT_MAX / 3)) failf("Too many samples in bgen file: %zu\n", samples);
+  genolength = 3 * static_cast<int>(samples);
 }
 
 void bgenMainPass() {
@@ -80,12 +101,16 @@ void bgenMainPass() {
   std::unique_ptr<BgenParser> parser;
   // Reads and inflates ahead in the helper thread; ended before the parser it reads from.
   std::unique_ptr<genfile::BgenReadAhead> ahead;
+  genfile::bgen::uint32_t variants = 0;  // analysed
   try {
     parser.reset(new BgenParser(name));
+  } catch (std::exception const& e) {
+    readerFailed(e, 0, 0);
+  }
+  try {
     parser->print_summary();
     const genfile::bgen::Context& context = parser->context();
     ahead.reset(new genfile::BgenReadAhead(parser.get()));
-    genfile::bgen::uint32_t variants = 0;
     while (const genfile::BgenReadAhead::Variant* v = ahead->next()) {
       const std::vector<std::string>& alleles = v->alleles;
       // Named only when refused: nothing is built per variant.
@@ -104,7 +129,7 @@ void bgenMainPass() {
       // The array holds the samples the first pass counted; a file that changed since must not
       // be decoded into it.
       if (3 * static_cast<std::size_t>(context.number_of_samples) != static_cast<std::size_t>(genolength)) {
-        throw genfile::bgen::BGenError();
+        throw genfile::bgen::BGenError("the header's number of samples changed since the scan began");
       }
       const std::vector<genfile::byte_t>& block = ahead->block();
       const genfile::bgen::TripletProblem problem =
@@ -132,8 +157,9 @@ void bgenMainPass() {
             static_cast<unsigned>(stated));
     }
   } catch (std::exception const& e) {
+    const genfile::bgen::uint32_t stated = parser->number_of_variants();
     ahead.reset();
     parser.reset();
-    readerFailed(e);
+    readerFailed(e, variants + 1, stated);
   }
 }

@@ -1,16 +1,43 @@
 #include "scan/numtext.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <clocale>
 #include <cstring>
 
 namespace {
 
-// snprintf for what the fast paths leave over.
+char point[kLongestPoint] = {'.'};
+size_t pointLength = 1;
+
+char* putPoint(char* out) {
+  if (pointLength == 1) {
+    *out++ = point[0];
+    return out;
+  }
+  std::memcpy(out, point, pointLength);
+  return out + pointLength;
+}
+
+// snprintf for what the fast paths leave over. printf writes the point of the locale it runs
+// in; the rows carry the one set, whatever the locale is now.
 char* viaPrintf(char* out, const char* format, double v, size_t room) {
-  const int n = std::snprintf(out, room, format, v);
-  return out + (n < 0 ? 0 : n);
+  const int written = std::snprintf(out, room, format, v);
+  if (written <= 0) return out;
+  const size_t n = static_cast<size_t>(written) < room ? static_cast<size_t>(written) : room - 1;
+  const char* printed = std::localeconv()->decimal_point;
+  const size_t printedLength = std::strlen(printed);
+  if (printedLength == 0 || (printedLength == pointLength && std::memcmp(printed, point, pointLength) == 0))
+    return out + n;
+  for (size_t at = 0; at + printedLength <= n; ++at) {
+    if (std::memcmp(out + at, printed, printedLength) != 0) continue;
+    std::memmove(out + at + pointLength, out + at + printedLength, n - at - printedLength);
+    std::memcpy(out + at, point, pointLength);
+    return out + n - printedLength + pointLength;
+  }
+  return out + n;
 }
 
 char* appendUnsigned(char* out, uint64_t v) {
@@ -53,6 +80,12 @@ long double powerOfTen(int k) {
 
 }  // namespace
 
+void setDecimalPoint(const char* text) {
+  if (!text) text = ".";
+  pointLength = std::min(std::strlen(text), kLongestPoint);
+  std::memcpy(point, text, pointLength);
+}
+
 char* appendFixed(char* out, double v) {
 #if !defined(__SIZEOF_INT128__)
   return viaPrintf(out, "%f", v, kFixedRoomHuge);  // no 128-bit integers on this target
@@ -79,7 +112,7 @@ char* appendFixed(char* out, double v) {
     if (rest > half || (rest == half && (q & 1))) ++q;
   }
   out = appendUnsigned(out, q / 1000000);
-  *out++ = '.';
+  out = putPoint(out);
   uint64_t f = q % 1000000;
   for (int i = 5; i >= 0; --i) {
     out[i] = static_cast<char>('0' + f % 10);
@@ -132,7 +165,7 @@ char* appendScientific(char* out, double v, int digits) {
   char text[20];
   char* end = appendUnsigned(text, d);  // digits + 1 figures
   *out++ = text[0];
-  *out++ = '.';
+  out = putPoint(out);
   const size_t rest = static_cast<size_t>(end - text - 1);
   std::memcpy(out, text + 1, rest);
   out += rest;

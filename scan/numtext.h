@@ -1,6 +1,7 @@
 // Number texts for the result rows, byte for byte what printf writes for "%f", "%.Ne" and
-// "%i" in the C locale's form, without printf's cost per value. Values a fast path cannot
-// settle with certainty (NaN, infinities, huge values, near-ties) go through snprintf itself.
+// "%i" in a locale with the given decimal point, without printf's cost per value. Values a
+// fast path cannot settle with certainty (NaN, infinities, huge values, near-ties) go
+// through snprintf itself, with its point replaced by the given one.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,13 @@
 constexpr size_t kNumberRoom = 48;
 constexpr size_t kFixedRoomHuge = 330;
 
-// "%f": writes at out, returns the end. The point is always '.', as the C locale has it.
+// The decimal point the functions below write: "." until set. Set once, before the first
+// number, from the process locale (localeconv()->decimal_point); at most kLongestPoint bytes
+// of it are kept.
+constexpr size_t kLongestPoint = 8;
+void setDecimalPoint(const char* point);
+
+// "%f": writes at out, returns the end.
 char* appendFixed(char* out, double v);
 // "%.3e" (digits = 3) or "%.2e" (digits = 2); digits from 1 to 15.
 char* appendScientific(char* out, double v, int digits);

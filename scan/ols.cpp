@@ -11,6 +11,7 @@
 #include <arm_neon.h>
 #endif
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -47,9 +48,11 @@ TraitSums accumulateTrait(const double* y, const float* x, const float* pAA, con
 bool flatDosage(double n, double sxx, double denominator) {
   // n*Sxx - Sx*Sx = n^2 var(x) >= 0. For equal dosages the ordered sums err systematically,
   // by about n DBL_EPSILON / 8 of n*Sxx (Sx*Sx <= n*Sxx); 2n DBL_EPSILON keeps a wide margin.
-  // A genuine variance that small would leave the denominator mostly rounding error anyway.
+  // Dosages that are equal but for the rounding of their floats (1 and 0.99999994) differ by
+  // a few 1e-8, which leaves up to about 1e-14 of n*Sxx: 1e-12 covers that. A genuine
+  // variance that small would leave the denominator mostly rounding error anyway.
   const double scale = n * sxx;
-  return std::fabs(denominator) <= 2.0 * n * DBL_EPSILON * scale;
+  return std::fabs(denominator) <= std::max(2.0 * n * DBL_EPSILON, 1e-12) * scale;
 }
 
 LineFit fitLine(const TraitSums& s) {

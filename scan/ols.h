@@ -25,7 +25,9 @@ struct LineFit {
   double a = 0;  // intercept
 };
 
-// True when n*Sxx - Sx*Sx is zero up to the rounding of the sums (all dosages equal).
+// True when n*Sxx - Sx*Sx is zero up to rounding: |n*Sxx - Sx*Sx| <= max(2n DBL_EPSILON,
+// 1e-12) n*Sxx, which covers the rounding of the double sums and dosages a few float units
+// apart (all dosages equal, nominally).
 bool flatDosage(double n, double sxx, double denominator);
 
 // Slope and intercept. A flat dosage (Sx = 0, or a denominator that is zero up to rounding)

@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <stdexcept>
 #include <system_error>
 
 ReadAhead::ReadAhead(int fd, char* buffer, size_t size)
     : fd_(fd),
       pieces_{buffer, buffer + pieceSize(size)},
       piece_(pieceSize(size)) {
+  // An empty piece would never reach the end of the file.
+  if (piece_ == 0) throw std::invalid_argument("ReadAhead: a buffer of at least 2 bytes");
   try {
     reader_ = std::thread(&ReadAhead::run, this);
     threaded_ = true;
@@ -17,8 +20,10 @@ ReadAhead::ReadAhead(int fd, char* buffer, size_t size)
   }
 }
 
-ReadAhead::~ReadAhead() {
-  if (!threaded_) return;
+ReadAhead::~ReadAhead() { stop(); }
+
+void ReadAhead::stop() {
+  if (!reader_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "app/fail.h"
+
 class ReadAhead {
  public:
   // Pieces are half the buffer, but at most kLargestPiece: two such pieces stay in the cache
@@ -17,9 +19,11 @@ class ReadAhead {
     return bufferSize / 2 < kLargestPiece ? bufferSize / 2 : kLargestPiece;
   }
 
-  // Reads the open descriptor fd to its end through buffer (size bytes, at least 2). The
-  // descriptor stays the caller's. Where no thread can be started, next() reads each piece
-  // itself, with the same pieces.
+  // Reads the open descriptor fd to its end through buffer (size bytes, at least 2, so that
+  // a piece holds a byte; a smaller buffer throws std::invalid_argument). The descriptor
+  // stays the caller's. Where no thread can be started, next() reads each piece itself, with the
+  // same pieces. A failure of the run (app/fail.h) stops and joins the thread, waiting for
+  // the piece it is reading, before the process ends.
   ReadAhead(int fd, char* buffer, size_t size);
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
@@ -40,6 +44,7 @@ class ReadAhead {
 
   void run();
   bool fill(int slot);  // true when the piece is the last
+  void stop();          // ends the thread, once
 
   int fd_;
   char* pieces_[2];
@@ -54,4 +59,5 @@ class ReadAhead {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::thread reader_;
+  FailureCleanup stopOnFailure_{[this] { stop(); }};
 };

@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Builds pluvant with warnings as errors: a Release build with gcc, a Debug build with gcc under
-# AddressSanitizer + UndefinedBehaviorSanitizer, a Release build with clang and one with the
-# scalar hot loops (PLUVANT_SIMD=OFF), running the whole test suite on each; then the arm64
-# cross build with its tests under qemu-user.
+# Builds pluvant with warnings as errors and runs its tests on each build:
+#   release   gcc Release, the whole suite
+#   sanitize  gcc Debug under AddressSanitizer + UndefinedBehaviorSanitizer, the whole suite
+#   clang     clang Release, the whole suite
+#   scalar    gcc Release with the scalar hot loops (PLUVANT_SIMD=OFF), the whole suite,
+#             checksums included
+#   thread    gcc under ThreadSanitizer, the scan's failure-path table (helper threads joined
+#             on every failure, nothing racing the end of the process, no thread leaked)
+# then the arm64 cross build under qemu-user and the fuzz smoke runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-for variant in release sanitize clang; do
+for variant in release sanitize clang scalar thread; do
   dir=build-$variant
+  targets=()
+  tests=()
   case $variant in
     release) cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DPLUVANT_WERROR=ON ;;
     # A Debug build keeps Qt's own bounds assertions (QList::at and friends) switched on.
@@ -16,16 +23,19 @@ for variant in release sanitize clang; do
                 -DPLUVANT_SANITIZE=ON -DPLUVANT_WERROR=ON ;;
     clang) cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
              -DPLUVANT_WERROR=ON ;;
+    scalar) cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DPLUVANT_SIMD=OFF -DPLUVANT_WERROR=ON ;;
+    thread) cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+              -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
+              -DPLUVANT_WERROR=ON
+            targets=(--target pluvant test_genfile)
+            tests=(-R '^ReadAheadFailures\.') ;;
   esac
-  cmake --build "$dir" -j "$jobs"
+  cmake --build "$dir" -j "$jobs" "${targets[@]}"
+  # A sanitizer report fails the run: the tests see its exit status and its text.
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+    TSAN_OPTIONS=report_thread_leaks=1 \
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${tests[@]}"
 done
-
-# The hot loops' scalar forms on x86-64: the same results, checksums included.
-cmake -S . -B build-scalar -DCMAKE_BUILD_TYPE=Release -DPLUVANT_SIMD=OFF -DPLUVANT_WERROR=ON
-cmake --build build-scalar -j "$jobs"
-ctest --test-dir build-scalar --output-on-failure -j "$jobs"
 
 bash tests/run-arm64.sh
 

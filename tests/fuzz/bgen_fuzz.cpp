@@ -2,8 +2,9 @@
 // probability blocks of every layout, compressed or not, decoded into lists and (every other
 // variant) straight into the scan's floats; then the same file through the read-ahead, whose
 // variants, blocks and failure must be the reading class's own. A malformed file may only end
-// in BGenError; anything else (another exception, a crash, a sanitizer report, a runaway
-// allocation, a difference) is a finding.
+// in BGenError, and one that says what is wrong; anything else (another exception, a
+// BGenError without a reason, a crash, a sanitizer report, a runaway allocation, a
+// difference) is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -17,13 +18,22 @@
 
 namespace {
 
-// What one variant gave: its name and inflated block, or that reading it failed (and where).
+// What one variant gave: its name and inflated block, or that reading it failed (where and why).
 struct Step {
   std::string rsid;
   std::vector<genfile::byte_t> block;
   int failed = 0;  // 1 in the identifying data, 2 in the block
-  bool operator==(const Step& o) const { return rsid == o.rsid && block == o.block && failed == o.failed; }
+  std::string reason;
+  bool operator==(const Step& o) const {
+    return rsid == o.rsid && block == o.block && failed == o.failed && reason == o.reason;
+  }
 };
+
+// The reason of a refusal; one without is a finding.
+std::string reasonOf(genfile::bgen::BGenError const& e) {
+  if (*e.reason() == '\0') abort();
+  return e.reason();
+}
 
 std::vector<Step> plainSteps(const std::string& path) {
   std::vector<Step> steps;
@@ -35,7 +45,8 @@ std::vector<Step> plainSteps(const std::string& path) {
     std::vector<std::string> alleles;
     try {
       if (!parser.read_variant(&chromosome, &position, &step.rsid, &alleles)) break;
-    } catch (genfile::bgen::BGenError const&) {
+    } catch (genfile::bgen::BGenError const& e) {
+      step.reason = reasonOf(e);
       step.failed = 1;
       step.rsid.clear();  // what a failed read left there is no variant's
       steps.push_back(step);
@@ -43,7 +54,8 @@ std::vector<Step> plainSteps(const std::string& path) {
     }
     try {
       parser.read_block(&step.block);
-    } catch (genfile::bgen::BGenError const&) {
+    } catch (genfile::bgen::BGenError const& e) {
+      step.reason = reasonOf(e);
       step.failed = 2;
       step.block.clear();
       steps.push_back(step);
@@ -63,7 +75,8 @@ std::vector<Step> aheadSteps(const std::string& path, size_t depth) {
     const genfile::BgenReadAhead::Variant* v = nullptr;
     try {
       v = ahead.next();
-    } catch (genfile::bgen::BGenError const&) {
+    } catch (genfile::bgen::BGenError const& e) {
+      step.reason = reasonOf(e);
       step.failed = 1;
       steps.push_back(step);
       break;
@@ -72,7 +85,8 @@ std::vector<Step> aheadSteps(const std::string& path, size_t depth) {
     step.rsid = v->rsid;
     try {
       step.block = ahead.block();
-    } catch (genfile::bgen::BGenError const&) {
+    } catch (genfile::bgen::BGenError const& e) {
+      step.reason = reasonOf(e);
       step.failed = 2;
       steps.push_back(step);
       break;
@@ -91,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Files the reading class opens: the read-ahead must give what it gives.
     const std::vector<Step> plain = plainSteps(path);
     if (aheadSteps(path, 1 + size % 4) != plain) abort();
-  } catch (genfile::bgen::BGenError const&) {
+  } catch (genfile::bgen::BGenError const& e) {
+    reasonOf(e);
   }
   try {
     BgenParser parser(path);
@@ -112,7 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
     if (parser.read_variant(&chromosome, &position, &rsid, &alleles)) abort();
-  } catch (genfile::bgen::BGenError const&) {
+  } catch (genfile::bgen::BGenError const& e) {
+    reasonOf(e);
   }
   return 0;
 }

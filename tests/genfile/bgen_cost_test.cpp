@@ -193,7 +193,8 @@ TEST(BgenCost, ScanRefusesOversizedClaim) {
                                       dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "BgenParser: bgen file (v1.2 layout, compressed) with 4 anonymous samples and 1 "
-                     "variants.\nError parsing bgen file.\n");
+                     "variants.\nError parsing bgen file.\nBGEN file 'x.bgen', variant 1 of 1: the probability "
+                     "block states " + std::to_string(claim) + " bytes uncompressed, its header needs 22\n");
   }
 }
 

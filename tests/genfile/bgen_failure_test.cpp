@@ -11,18 +11,7 @@ namespace {
 
 constexpr uint32_t kN = 4;
 
-bgenfix::File threeVariants(bool compressed) {
-  bgenfix::File f;
-  f.layout = 2;
-  f.compressed = compressed;
-  f.bits = 8;
-  f.number_of_samples = kN;
-  for (int v = 0; v < 3; ++v) {
-    f.variants.push_back(bgenfix::simpleVariant(kN, v));
-    f.variants.back().rsid = "rs" + std::to_string(v + 1);
-  }
-  return f;
-}
+bgenfix::File threeVariants(bool compressed) { return bgenfix::simpleFile(kN, 3, compressed); }
 
 e2e::RunResult scan(const e2e::TempDir& dir, const std::string& bytes) {
   e2e::writeFile(dir.file("p.txt"), "t 1 2 3 4\n");
@@ -43,7 +32,10 @@ TEST(BgenScanFailures, FileCutInsideABlock) {
     e2e::TempDir dir;
     const e2e::RunResult r = scan(dir, cut);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), "Error parsing bgen file.\n") << r.err;
+    EXPECT_EQ(r.err.substr(r.err.find('\n') + 1),
+              "Error parsing bgen file.\nBGEN file 'x.bgen', variant 3 of 3: cut short inside the variant's "
+              "probability block\n")
+        << r.err;
     const std::string out = e2e::readFile(dir.file("x.out"));
     EXPECT_NE(out.find("rs2\t"), std::string::npos) << out;
     EXPECT_EQ(out.find("rs3\t"), std::string::npos) << out;
@@ -68,12 +60,7 @@ TEST(BgenScanFailures, EachFailureAtItsOwnVariant) {
     f.variants.push_back(bgenfix::simpleVariant(kN, v));
     f.variants.back().rsid = "rs" + std::to_string(v + 1);
   }
-  // The file of the first k variants, with the whole file's header.
-  auto prefix = [](bgenfix::File g, std::size_t k) {
-    g.header_variants = static_cast<int64_t>(g.variants.size());
-    g.variants.resize(k);
-    return bgenfix::build(g);
-  };
+  const auto prefix = bgenfix::buildPrefix;
   // The end of variant k's zlib stream damaged.
   auto damage = [&](const bgenfix::File& g, std::size_t k) {
     std::string bytes = bgenfix::build(g);
@@ -101,8 +88,11 @@ TEST(BgenScanFailures, EachFailureAtItsOwnVariant) {
       {"refused sample, then a cut", bgenfix::build(triploid).substr(0, prefix(triploid, 4).size() - 5), 2,
        "Variant rs3 (chromosome 3, position 10074) in bgen file: sample 2 has ploidy 3; the scan needs unphased diploid genotypes\n",
        summary},
-      {"damaged block in the middle", damage(f, 2), 2, "", summary + "Error parsing bgen file.\n"},
-      {"name longer than the file", longName, 5, "", summary + "Error parsing bgen file.\n"},
+      {"damaged block in the middle", damage(f, 2), 2, "",
+       summary + "Error parsing bgen file.\nBGEN file 'x.bgen', variant 3 of 8: the probability block does not inflate\n"},
+      {"name longer than the file", longName, 5, "",
+       summary + "Error parsing bgen file.\nBGEN file 'x.bgen', variant 6 of 8: cut short inside the variant's "
+                 "identifying data\n"},
       {"cut at a variant boundary", whole.substr(0, prefix(f, 5).size()), 5,
        "BGEN file 'x.bgen' ended after 5 of 8 variants\n", summary},
   };

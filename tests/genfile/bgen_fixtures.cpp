@@ -159,6 +159,25 @@ std::string build(const File& f) {
   return out.str();
 }
 
+std::string buildPrefix(File file, std::size_t k) {
+  file.header_variants = static_cast<int64_t>(file.variants.size());
+  file.variants.resize(k);
+  return build(file);
+}
+
+File simpleFile(uint32_t n, int variants, bool compressed) {
+  File f;
+  f.layout = 2;
+  f.compressed = compressed;
+  f.bits = 8;
+  f.number_of_samples = n;
+  for (int v = 0; v < variants; ++v) {
+    f.variants.push_back(simpleVariant(n, v));
+    f.variants.back().rsid = "rs" + std::to_string(v + 1);
+  }
+  return f;
+}
+
 void decodeBlock(const bg::Context& context, const genfile::byte_t* begin,
                  const genfile::byte_t* end, std::vector<std::vector<double>>* values) {
   ProbSetter setter(values);

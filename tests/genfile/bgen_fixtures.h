@@ -2,6 +2,7 @@
 // writers where they fit, and by hand for what they do not write (layout 0, K != 2).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,6 +42,13 @@ struct File {
 
 // The whole file as bytes.
 std::string build(const File& file);
+
+// The bytes of the file's first k variants under the whole file's header, as the file cut at
+// the end of variant k.
+std::string buildPrefix(File file, std::size_t k);
+
+// Layout 2 at 8 bits: `variants` variants of simpleVariant(n, 0), (n, 1), ... named rs1, rs2, ...
+File simpleFile(uint32_t n, int variants, bool compressed);
 
 // Only the probability block of one variant (with its length words), as it follows the
 // variant's identifying data.

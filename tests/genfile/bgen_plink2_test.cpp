@@ -81,3 +81,23 @@ TEST(BgenPlink2, ExportsReadBackWithinQuantisation) {
     }
   }
 }
+
+// plink2's BGEN 1.3 export compresses its blocks with zstd, which the reader does not read:
+// the scan says so.
+TEST(BgenPlink2, ZstdExportIsRefusedWithItsReason) {
+  if (!havePlink2()) GTEST_SKIP() << "plink2 is not installed (CI installs it)";
+  e2e::TempDir dir;
+  e2e::writeFile(dir.file("in.gen"), genText());
+  std::string sample = "ID_1 ID_2 missing sex\n0 0 0 D\n";
+  for (int i = 0; i < kSamples; ++i) sample += "i" + std::to_string(i) + " i" + std::to_string(i) + " 0 1\n";
+  e2e::writeFile(dir.file("in.sample"), sample);
+  const std::string cmd = "cd " + dir.path() +
+                          " && plink2 --threads 1 --memory 640 --gen in.gen ref-first --sample in.sample"
+                          " --export bgen-1.3 ref-first --out b13 > /dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  e2e::writeFile(dir.file("p.txt"), "t 1 2 3 4 5 6\n");
+  const e2e::RunResult r = e2e::run({"-M", "gwas", "-pfile", "p.txt", "-gfile", "b13.bgen", "-out", "x.out"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Error parsing bgen file.\nBGEN file 'b13.bgen': zstd compression is not read\n");
+  EXPECT_FALSE(e2e::fileExists(dir.file("x.out")));
+}

@@ -289,10 +289,13 @@ TEST_F(BgenScan, Failures) {
     std::string out_tail;
     std::string err;
   } cases[] = {
-      {"block with 7 samples", bad_n, 2, "", "BgenParser: bgen file (v1.2 layout, uncompressed) with 8 anonymous samples and 2 variants.\nError parsing bgen file.\n"},
-      {"cut in identifying data", cut_ids, 2, "", "BgenParser: bgen file (v1.2 layout, uncompressed) with 8 anonymous samples and 2 variants.\nError parsing bgen file.\n"},
-      {"bad magic", le32(20) + le32(20) + le32(0) + le32(kN) + "BGEN" + le32(8), -1, "", "Error parsing bgen file.\n"},
-      {"zstd", head(kN, 10), -1, "", "Error parsing bgen file.\n"},
+      {"block with 7 samples", bad_n, 2, "", "BgenParser: bgen file (v1.2 layout, uncompressed) with 8 anonymous samples and 2 variants.\nError parsing bgen file.\n"
+                                             "BGEN file 'x.bgen', variant 3 of 2: the probability block gives 7 samples, the header 8\n"},
+      {"cut in identifying data", cut_ids, 2, "", "BgenParser: bgen file (v1.2 layout, uncompressed) with 8 anonymous samples and 2 variants.\nError parsing bgen file.\n"
+                                                "BGEN file 'x.bgen', variant 3 of 2: cut short inside the variant's identifying data\n"},
+      {"bad magic", le32(20) + le32(20) + le32(0) + le32(kN) + "BGEN" + le32(8), -1, "",
+       "Error parsing bgen file.\nBGEN file 'x.bgen': the header's magic number is not 'bgen'\n"},
+      {"zstd", head(kN, 10), -1, "", "Error parsing bgen file.\nBGEN file 'x.bgen': zstd compression is not read\n"},
       {"sum above 1", over, 0, "Unrecognizable data type in bgen file!\n", "BgenParser: bgen file (v1.2 layout, uncompressed) with 8 anonymous samples and 1 variants.\n"},
       {"three alleles", head(kN, 8) + v2Ids("rs3", "1", 3) + block(3, diploid), 0,
        "Variant rs3 (chromosome 1, position 7) in bgen file: 3 alleles; the scan needs two\n", ""},

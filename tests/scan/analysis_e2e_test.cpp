@@ -139,6 +139,33 @@ TEST_F(ScanResults, StatsOnlyLayout) {
   expectLayout(c);
 }
 
+// Two individuals whose dosages are equal but for the rounding of the genotype values to
+// float have no slope (once 0.924 + 2 x 0.038 against 1 gave Slope 16777216 and R2 1); a
+// difference of 0.001 keeps its slope.
+TEST_F(ScanResults, DosagesEqualUpToFloatRoundingAreFlat) {
+  struct Case {
+    const char* genotypes;
+    bool flat;
+  };
+  const Case cases[] = {{"0.038 0.924 0.038 0 1 0", true},
+                        {"0.1 0.8 0.1 0 1 0", true},
+                        {"0.333 0.334 0.333 0.001 0.998 0.001", true},
+                        {"0.9 0.1 0 0.95 0 0.05", true},
+                        {"0 1 0 0 0.999 0.001", false}};
+  e2e::writeFile(dir.file("p2.txt"), "trait1 0 1\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.genotypes);
+    e2e::writeFile(dir.file("g2.txt"), std::string("1 rs1 100 A G ") + c.genotypes + "\n");
+    const e2e::RunResult r =
+        e2e::run({"-M", "gwas", "-pfile", "p2.txt", "-gfile", "g2.txt", "-out", "o2.txt"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string out = e2e::readFile(dir.file("o2.txt"));
+    const std::string tail = "\tNA\tNA\tNA\tNA\tNA\n";
+    const bool noSlope = out.size() > tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0;
+    EXPECT_EQ(noSlope, c.flat) << out;
+  }
+}
+
 // Progress lines count analysed markers (rs4 falls below "-maclimit" 1) and show the marker's
 // ordinal in the genotype file.
 TEST_F(ScanResults, ProgressLines) {

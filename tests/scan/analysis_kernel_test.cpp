@@ -140,6 +140,41 @@ TEST(AnalysisKernel, EqualDosagesGiveNoSlope) {
   EXPECT_GT(roundingSeen, 0) << "no case exercised a rounded denominator";
 }
 
+// Dosages a few float units apart are equal nominally: no slope, whatever the trait. A
+// difference of 0.001 is a genuine one and keeps its slope.
+TEST(AnalysisKernel, DosagesFloatUnitsApartGiveNoSlope) {
+  struct Case {
+    float dosage;
+    int units;  // the second individual's distance from the first, in float units
+    int n;
+  };
+  const Case cases[] = {{1.0f, -1, 2}, {1.0f, 1, 2},     {2.0f, -4, 2},     {0.5f, 3, 5},
+                        {1.0f, -1, 1000}, {0.001f, 2, 3}, {1.9f, 4, 100000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dosage << " " << c.units << " units, n " << c.n);
+    std::vector<float> x(c.n, c.dosage), zero(c.n, 0);
+    float other = c.dosage;
+    for (int k = 0; k < std::abs(c.units); ++k) other = std::nextafter(other, c.units < 0 ? -1.0f : 3.0f);
+    x[1] = other;
+    std::vector<double> y(c.n, 0.0);
+    y[1] = 1.0;
+    const TraitSums s = accumulateTrait(y.data(), x.data(), zero.data(), zero.data(), zero.data(), c.n, NA,
+                                        nullptr, nullptr, nullptr);
+    EXPECT_TRUE(flatDosage(s.n, s.sxx, s.n * s.sxx - s.sx * s.sx));
+    EXPECT_EQ(fitLine(s).b, 0);
+  }
+  for (const int n : {2, 3, 1000}) {
+    std::vector<float> x(n, 1.0f), zero(n, 0);
+    x[1] = 1.001f;
+    std::vector<double> y(n, 0.0);
+    y[1] = 1.0;
+    const TraitSums s = accumulateTrait(y.data(), x.data(), zero.data(), zero.data(), zero.data(), n, NA,
+                                        nullptr, nullptr, nullptr);
+    const double expected = 1.0 / (static_cast<double>(1.001f) - 1.0);
+    EXPECT_NEAR(fitLine(s).b, expected, 1e-5 * expected) << n;
+  }
+}
+
 // One individual off the common dosage is real variance as long as it stands well above the
 // rounding of the sums (which grows like n DBL_EPSILON).
 TEST(AnalysisKernel, SmallGenuineDosageVarianceKeepsItsSlope) {

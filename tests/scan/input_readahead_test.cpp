@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -57,6 +58,17 @@ TEST(ReadAhead, GivesTheWholeFileInWholePieces) {
       for (size_t i = 0; i + 1 < pieces.size(); ++i) EXPECT_EQ(pieces[i], ReadAhead::pieceSize(size));
     }
   }
+}
+
+// A buffer too small for a piece of one byte would never reach the end of the file.
+TEST(ReadAhead, RefusesABufferWithoutRoomForTwoPieces) {
+  e2e::TempDir dir;
+  e2e::writeFile(dir.file("f"), "abc");
+  const int fd = open(dir.file("f").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  char buffer[1];
+  for (size_t size : {size_t{0}, size_t{1}}) EXPECT_THROW(ReadAhead(fd, buffer, size), std::invalid_argument);
+  close(fd);
 }
 
 TEST(ReadAhead, ReadErrorIsReported) {

@@ -74,6 +74,42 @@ TEST(NumberText, SameBytesAsPrintf) {
   EXPECT_EQ(mismatches, 0);
 }
 
+// Under a locale with another decimal point the rows carry that point, from the fast paths and
+// from printf alike: the same bytes as printf in the C locale with its point replaced. The
+// point is set as the scan sets it; printf itself still runs in the C locale here, so the
+// values that go through printf show that its point is replaced too.
+TEST(NumberText, SetDecimalPointReplacesThePoint) {
+  struct Restore {
+    ~Restore() { setDecimalPoint("."); }
+  } restore;
+  char want[400], got[400];
+  for (const char* point : {",", "\xd9\xab"}) {  // a comma; U+066B, two bytes in UTF-8
+    setDecimalPoint(point);
+    int mismatches = 0;
+    for (double v : values(2, 20000)) {
+      struct Format {
+        const char* printf;
+        int digits;
+      };
+      for (const Format f : {Format{"%f", 0}, Format{"%.3e", 3}, Format{"%.2e", 2}, Format{"%.9e", 9}}) {
+        std::snprintf(want, sizeof want, f.printf, v);
+        std::string expected = want;
+        const size_t at = expected.find('.');
+        if (at != std::string::npos) expected.replace(at, 1, point);
+        char* end = f.digits == 0 ? appendFixed(got, v) : appendScientific(got, v, f.digits);
+        const std::string g(got, end);
+        if (g != expected && ++mismatches <= 10) {
+          ADD_FAILURE() << f.printf << " of " << std::hexfloat << v << ": want " << expected << ", got " << g;
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << point;
+  }
+  setDecimalPoint(".");
+  EXPECT_EQ(std::string(got, appendFixed(got, 0.5)), "0.500000");
+  EXPECT_EQ(std::string(got, appendFixed(got, 1e300)).substr(301), ".000000");  // through printf
+}
+
 TEST(NumberText, IntegersAsPrintf) {
   char want[32], got[32];
   for (int v : {0, 1, -1, 9, 10, 99, 100, 123456789, std::numeric_limits<int>::max(),
