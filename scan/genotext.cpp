@@ -244,7 +244,9 @@ const ByteTables& byteTables() {
 constexpr uint32_t kShortWordNeeds[6] = {0, 0, kPoint, kPoint | kDigit << 8, kPoint | kDigit << 8 | kDigit << 16,
                                          kPoint | kDigit << 8 | kDigit << 16 | uint32_t{kDigit} << 24};
 
-// ---- SSE2 code. Each function here has its scalar twin in the per-field path. ----
+// ---- SSE2 code, from here to plainRun: the per-field path's block scan and the runs of
+// plain values. The per-field path alone reads every field as the runs do: without SSE2,
+// fieldBreaks needs a plain loop over the bytes and plainRun can take no field. ----
 
 // The field ends (blanks and line feeds) among the first 64 bytes from block, or the `left`
 // bytes there when fewer: bit i for byte i.
@@ -341,8 +343,6 @@ PLUVANT_INLINE void plainDigits(const char* text, uint64_t ends, uint16_t* index
   }
 }
 
-// ---- End of SSE2 code. ----
-
 // The field starts of a step from its ends: the first position, and the one after each end
 // but the last. All lie below position 63 (a field starting there would end past the step).
 PLUVANT_INLINE uint64_t startsOf(uint64_t ends) {
@@ -433,6 +433,8 @@ inline ptrdiff_t plainRun(const char* text, const char* end, int64_t room, float
 #endif
   return plainRunSse2(text, end, room, out, count, pairs);
 }
+
+// ---- End of SSE2 code. ----
 
 }  // namespace
 
