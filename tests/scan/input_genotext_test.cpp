@@ -303,49 +303,6 @@ TEST(GenotypeText, LineEndsAndBlankLines) {
   }
 }
 
-TEST(GenotypeText, WordsThatAreNoProbabilityEndTheParse) {
-  // The first refused word of a line is named, by its position among the line's values.
-  const std::string good = "1 rs1 10 A C 1 0 0\n";
-  struct Case {
-    std::string text;
-    size_t markersBefore;
-    const char* error;
-  } cases[] = {
-      {"chr id pos a b s1 s1 s1\n" + good, 0, "line 1: value 1 ('s1') is not a probability"},
-      {good + "1 rs2 11 A C 0 -0.1 1\n", 1, "line 2: value 2 ('-0.1') is not a probability"},
-      {good + "1 rs2 11 A C 0 0 10\n", 1, "line 2: value 3 ('10') is not a probability"},
-      {good + "1 rs2 11 A C 2 0 0\n", 1, "line 2: value 1 ('2') is not a probability"},
-      {good + "1 rs2 11 A C 0 2.5 0\n", 1, "line 2: value 2 ('2.5') is not a probability"},
-      {good + "1 rs2 11 A C NA NA NA\n", 1, "line 2: value 1 ('NA') is not a probability"},
-      {good + "1 rs2 11 A C 0 nan 0\n", 1, "line 2: value 2 ('nan') is not a probability"},
-      {good + "1 rs2 11 A C 0x1 0 0\n", 1, "line 2: value 1 ('0x1') is not a probability"},
-      {good + "1 rs2 11 A C 0 1e1 0\n", 1, "line 2: value 2 ('1e1') is not a probability"},
-      // An empty field between two blanks, named even when a refused word follows it.
-      {good + "1 rs2 11 A C 1  0\n", 1, "line 2: value 2 ('') is not a probability"},
-      {good + "1 rs2 11 A C 1  x\n", 1, "line 2: value 2 ('') is not a probability"},
-      {good + "1 rs2 11 A C  1 0 0\n", 1, "line 2: value 1 ('') is not a probability"},
-      // Three blanks at the end are more than the trailing blanks.
-      {good + "1 rs2 11 A C 1 0 0   \n", 1, "line 2: value 4 ('') is not a probability"},
-      {good + "1 rs2 11 A C 1 0 0   \r\n", 1, "line 2: value 4 ('') is not a probability"},
-      // A refused word comes before a count that is wrong.
-      {good + "1 rs2 11 A C 1 0 0 0 x\n", 1, "line 2: value 5 ('x') is not a probability"},
-      {good + "1 rs2 11 A C 1 x\n", 1, "line 2: value 2 ('x') is not a probability"},
-      // Control bytes are shown escaped, long words by their start.
-      {good + "1 rs2 11 A C 1 0\t0 0\n", 1, "line 2: value 2 ('0\\x090') is not a probability"},
-      {good + "1 rs2 11 A C 1 0\r 0\n", 1, "line 2: value 2 ('0\\x0D') is not a probability"},
-      {good + "1 rs2 11 A C 1 0 0." + std::string(60, '1') + "x\n", 1,
-       "line 2: value 3 ('0.11111111111111111111111111111111111111...') is not a probability"},
-  };
-  for (const Case& c : cases) {
-    for (size_t piece : {0, 1, 2, 5, 64}) {
-      const Parse p = parse(c.text, 3, piece);
-      EXPECT_FALSE(p.ok) << c.error;
-      EXPECT_EQ(p.error, c.error) << "piece " << piece;
-      EXPECT_EQ(p.markers.size(), c.markersBefore) << c.error;
-    }
-  }
-}
-
 TEST(GenotypeText, LongValueTextsCountOnlyTheirFirstCharacters) {
   const Parse p = parse("1 rs1 10 A C 0.3333333333333 0.66666666666666666 0.0000000000001\n", 3);
   ASSERT_TRUE(p.ok) << p.error;
@@ -401,9 +358,34 @@ TEST(GenotypeText, RefusedLinesNameTheLineAndTheReason) {
       {good + "1 rs2 11\n", 1, "line 2: 0 genotype values, expected 3"},
       {good + "1\trs2\t11\tA\tC\t1\t0\t0\n", 1, "line 2: 0 genotype values, expected 3"},
       {good + "1 rs2 11 A C 1 0", 1, "line 2: 2 genotype values, expected 3"},
+      // The first word of a line that is no probability, by its position among the values.
+      {"chr id pos a b s1 s1 s1\n" + good, 0, "line 1: value 1 ('s1') is not a probability"},
+      {good + "1 rs2 11 A C 0 -0.1 1\n", 1, "line 2: value 2 ('-0.1') is not a probability"},
+      {good + "1 rs2 11 A C 0 0 10\n", 1, "line 2: value 3 ('10') is not a probability"},
+      {good + "1 rs2 11 A C 2 0 0\n", 1, "line 2: value 1 ('2') is not a probability"},
+      {good + "1 rs2 11 A C 0 2.5 0\n", 1, "line 2: value 2 ('2.5') is not a probability"},
+      {good + "1 rs2 11 A C NA NA NA\n", 1, "line 2: value 1 ('NA') is not a probability"},
+      {good + "1 rs2 11 A C 0 nan 0\n", 1, "line 2: value 2 ('nan') is not a probability"},
+      {good + "1 rs2 11 A C 0x1 0 0\n", 1, "line 2: value 1 ('0x1') is not a probability"},
+      {good + "1 rs2 11 A C 0 1e1 0\n", 1, "line 2: value 2 ('1e1') is not a probability"},
+      // An empty field between two blanks, named even when a refused word follows it.
+      {good + "1 rs2 11 A C 1  0\n", 1, "line 2: value 2 ('') is not a probability"},
+      {good + "1 rs2 11 A C 1  x\n", 1, "line 2: value 2 ('') is not a probability"},
+      {good + "1 rs2 11 A C  1 0 0\n", 1, "line 2: value 1 ('') is not a probability"},
+      // Three blanks at the end are more than the trailing blanks.
+      {good + "1 rs2 11 A C 1 0 0   \n", 1, "line 2: value 4 ('') is not a probability"},
+      {good + "1 rs2 11 A C 1 0 0   \r\n", 1, "line 2: value 4 ('') is not a probability"},
+      // A refused word comes before a count that is wrong.
+      {good + "1 rs2 11 A C 1 0 0 0 x\n", 1, "line 2: value 5 ('x') is not a probability"},
+      {good + "1 rs2 11 A C 1 x\n", 1, "line 2: value 2 ('x') is not a probability"},
+      // Control bytes are shown escaped, long words by their start.
+      {good + "1 rs2 11 A C 1 0\t0 0\n", 1, "line 2: value 2 ('0\\x090') is not a probability"},
+      {good + "1 rs2 11 A C 1 0\r 0\n", 1, "line 2: value 2 ('0\\x0D') is not a probability"},
+      {good + "1 rs2 11 A C 1 0 0." + std::string(60, '1') + "x\n", 1,
+       "line 2: value 3 ('0.11111111111111111111111111111111111111...') is not a probability"},
   };
   for (const Case& c : cases) {
-    for (size_t piece : {0, 1, 4}) {
+    for (size_t piece : {0, 1, 2, 4, 5, 64}) {
       const Parse p = parse(c.text, 3, piece);
       EXPECT_FALSE(p.ok) << c.error;
       EXPECT_EQ(p.error, c.error);
