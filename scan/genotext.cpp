@@ -281,9 +281,9 @@ PLUVANT_INLINE uint64_t fieldBreaks(const char* block, size_t left) {
 // after each position that a field starting there can show.
 constexpr ptrdiff_t kStepReach = 68;
 
-// The ends (blanks) of the plain fields in the 64 bytes from text, a field start: those before
-// the first field that is not plain.
-PLUVANT_INLINE uint64_t plainEnds(const char* text) {
+// The blanks of the 64 bytes from text, a field start, and in irregular the bytes that make
+// their field no plain one: only the blanks before the first such byte end plain fields.
+PLUVANT_INLINE uint64_t plainEnds(const char* text, uint64_t* irregular) {
   // Bytes moved so that the digits are the lowest signed ones: "0" and "1" are below -126,
   // every digit below -118.
   const __m128i shift = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
@@ -309,8 +309,8 @@ PLUVANT_INLINE uint64_t plainEnds(const char* text) {
   // A field starts after each blank; its first byte must be "0" or "1" (a blank there is an
   // empty field), its second a point or its end, every later one a digit or its end.
   const uint64_t starts = (blanks << 1) | 1, seconds = starts << 1;
-  const uint64_t irregular = (starts & ~calls) | (seconds & ~pointsOrBlanks) | (~seconds & ~digitsOrBlanks);
-  return irregular == 0 ? blanks : blanks & ((uint64_t{1} << __builtin_ctzll(irregular)) - 1);
+  *irregular = (starts & ~calls) | (seconds & ~pointsOrBlanks) | (~seconds & ~digitsOrBlanks);
+  return blanks;
 }
 
 // Per position of the 64 bytes from text, up to the block of the last end, the pair table's
@@ -375,29 +375,49 @@ PLUVANT_INLINE void pickValuesExactly(uint64_t starts, const uint16_t* index, co
   } while (starts != 0);
 }
 
+// Converts the fields of one step at `at` that end at ends (count of them, fitting in left
+// values) into out.
+PLUVANT_INLINE void takeStep(const char* at, uint64_t ends, int count, int64_t left, const float* pairs,
+                             float* out) {
+  alignas(16) uint16_t index[64];
+  plainDigits(at, ends, index);
+  index[63] = 0;  // what the picks past the last field read: no field starts there
+  const uint64_t starts = startsOf(ends);
+  if (left >= 32)
+    pickValues(starts, count, index, pairs, out);
+  else
+    pickValuesExactly(starts, index, pairs, out);
+}
+
 // The values of a plain run from text, the start of a value field, up to the step whose fields
 // would not fit in room values or which has none, and no nearer than kStepReach to end. Writes
 // them to out and returns the bytes used (the last blank included), 0 when not one field
 // is plain; count is set to the values written.
 PLUVANT_INLINE ptrdiff_t plainRunWith(const char* text, const char* end, int64_t room, float* out,
                                       int64_t* count, const float* pairs) {
-  alignas(16) uint16_t index[64];
   ptrdiff_t used = 0;
   int64_t written = 0;
   while (end - text - used >= kStepReach) {
     const char* const at = text + used;
-    const uint64_t ends = plainEnds(at);
+    uint64_t irregular;
+    uint64_t ends = plainEnds(at, &irregular);
+    if (__builtin_expect(irregular != 0, 0)) {
+      // The run ends within this step. Apart, so that the usual step's end does not wait
+      // for the check of its fields.
+      ends &= (uint64_t{1} << __builtin_ctzll(irregular)) - 1;
+      const int n = ends == 0 ? 0 : bitCount(ends);
+      if (n > 0 && n <= room - written) {
+        takeStep(at, ends, n, room - written, pairs, out + written);
+        written += n;
+        used += 64 - __builtin_clzll(ends);
+      }
+      break;
+    }
     if (ends == 0) break;
     const int n = bitCount(ends);
     const int64_t left = room - written;
     if (n > left) break;
-    plainDigits(at, ends, index);
-    index[63] = 0;  // what the picks past the last field read: no field starts there
-    const uint64_t starts = startsOf(ends);
-    if (left >= 32)
-      pickValues(starts, n, index, pairs, out + written);
-    else
-      pickValuesExactly(starts, index, pairs, out + written);
+    takeStep(at, ends, n, left, pairs, out + written);
     written += n;
     used += 64 - __builtin_clzll(ends);
   }
