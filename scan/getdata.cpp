@@ -54,6 +54,8 @@ size_t fileHead(const QByteArray& name, char* head, size_t n) {
   FILE* f = fopen(name.constData(), "rb");
   if (!f) failToOpen("genotype", Genoname, errno ? errno : EIO);
   const size_t got = fread(head, 1, n, f);
+  const int error = errno;
+  if (ferror(f)) failReadingGenotypes(strerror(error));
   fclose(f);
   return got;
 }

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -404,6 +406,14 @@ TEST_F(ScanInput, DamagedInputEndsWithAReadError) {
   write("small-bad.gz", badHeader);
   expectRun(scan({"-pfile", "p.txt", "-gfile", "small-bad.gz"}), 1,
             kDefaultBlock + "Error reading genotype file small-bad.gz: damaged gzip data\n");
+  // A read that fails gives the system's reason: the memory file of the process itself
+  // opens, but reading its first bytes fails.
+  for (const char* geno : {"mem.txt", "mem.gz"}) {
+    SCOPED_TRACE(geno);
+    ASSERT_EQ(symlink("/proc/self/mem", dir.file(geno).c_str()), 0);
+    expectRun(scan({"-pfile", "p.txt", "-gfile", geno}), 1,
+              kDefaultBlock + "Error reading genotype file " + geno + ": " + strerror(EIO) + "\n");
+  }
 }
 
 TEST_F(ScanInput, FilesThatCannotBeOpenedAreNamedAndNothingIsLost) {
