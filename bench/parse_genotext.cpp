@@ -1,6 +1,8 @@
 // Times the genotype text parser alone on a file held in memory: parses it `rounds` times in
-// pieces of `piece` bytes and prints the best time per round and the throughput.
+// pieces of `piece` bytes and prints the best and the median time per round and their
+// throughputs.
 //   parse_genotext file values-per-line [rounds] [piece bytes]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +40,7 @@ int main(int argc, char** argv) {
   const int nvalues = atoi(argv[2]);
   const int rounds = argc > 3 ? atoi(argv[3]) : 5;
   const size_t piece = argc > 4 ? strtoull(argv[4], nullptr, 10) : 100000000;
-  double best = 1e30;
+  std::vector<double> times;
   Sink sink;
   for (int r = 0; r < rounds; ++r) {
     std::string fields[5];
@@ -54,10 +56,12 @@ int main(int argc, char** argv) {
       }
     }
     if (!parser.finish()) return 1;
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (s < best) best = s;
+    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  printf("%ld markers, %.1f MB: best %.3f s per round, %.0f MB/s (checksum %.3f)\n", sink.markers,
-         text.size() / 1e6, best, text.size() / 1e6 / best, sink.checksum);
+  if (times.empty()) return 2;
+  std::sort(times.begin(), times.end());
+  const double best = times.front(), median = times[times.size() / 2], mb = text.size() / 1e6;
+  printf("%ld markers, %.1f MB: best %.3f s per round, %.0f MB/s; median %.3f s, %.0f MB/s (checksum %.3f)\n",
+         sink.markers, mb, best, mb / best, median, mb / median, sink.checksum);
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -32,7 +33,10 @@ namespace isal = zlib_backend;  // never chosen: use_isal() is false
 #endif
 
 struct Unreadable : GzipReader::Impl {
-  Unreadable() { failed = true; }
+  Unreadable() {
+    failed = true;
+    error_number = ENOMEM;
+  }
   std::size_t read(char*, std::size_t) override { return 0; }
 };
 }  // namespace
@@ -117,6 +121,13 @@ std::size_t GzipReader::read(char* buf, std::size_t n) {
 bool GzipReader::failed() const { return impl_ && impl_->failed; }
 
 bool GzipReader::truncated() const { return impl_ && impl_->truncated; }
+
+char const* GzipReader::failure_reason() const {
+  if (!failed()) return nullptr;
+  if (impl_->truncated) return "the gzip stream ends early";
+  if (impl_->error_number != 0) return strerror(impl_->error_number);
+  return "damaged gzip data";
+}
 
 void GzipReader::close() { impl_.reset(); }
 

@@ -70,6 +70,9 @@ class GzipReader {
   bool failed() const;
   // The failure was an early end (inside a member): the bytes before it were all given.
   bool truncated() const;
+  // Why the reader failed, for a message: "the gzip stream ends early", the system's message
+  // for a read error or a lack of memory, else "damaged gzip data". Null while it has not.
+  char const* failure_reason() const;
   void close();
 
   struct Impl;

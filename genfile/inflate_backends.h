@@ -14,6 +14,7 @@ struct GzipReader::Impl {
   virtual std::size_t read(char* buf, std::size_t n) = 0;
   bool failed = false;
   bool truncated = false;  // failed by an early end
+  int error_number = 0;    // failed by a read error or a lack of memory: its errno value
 };
 
 // A zlib stream over [begin, end): open gives the state (null when it cannot start: then

@@ -155,6 +155,7 @@ class Reader : public GzipReader::Impl {
       got = ::read(fd_, in_.get() + len_, kInput - len_);
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
+      error_number = errno;
       failed = true;
     } else if (got == 0) {
       eof_ = true;

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <stdexcept>
 
@@ -62,6 +63,7 @@ class Reader : public GzipReader::Impl {
     if (gz_ == nullptr) {
       ::close(fd);
       failed = true;
+      error_number = ENOMEM;
     }
   }
   ~Reader() override {
@@ -73,6 +75,7 @@ class Reader : public GzipReader::Impl {
     while (produced < n) {
       const unsigned piece = static_cast<unsigned>(std::min<std::size_t>(n - produced, INT_MAX));
       const int got = gzread(gz_, buf + produced, piece);
+      const int read_errno = errno;
       if (got > 0) produced += static_cast<std::size_t>(got);
       if (got <= 0) {
         // An early end is only recorded (Z_BUF_ERROR) while gzread goes on returning data.
@@ -80,6 +83,8 @@ class Reader : public GzipReader::Impl {
         gzerror(gz_, &status);
         if (got < 0 || status != Z_OK) failed = true;
         truncated = got >= 0 && status == Z_BUF_ERROR;
+        if (status == Z_ERRNO) error_number = read_errno;
+        if (status == Z_MEM_ERROR) error_number = ENOMEM;
         break;
       }
     }

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,10 +46,7 @@ float ctextToFloat(const char* text, int o) {
 }
 
 int exponentFixedForm(const char* text, size_t n, char fixed[5]) {
-  if (n > 0 && text[n - 1] == '\r') --n;  // the line end of a CRLF line's last value
   size_t i = 0;
-  const bool negative = n > 0 && text[0] == '-';
-  if (n > 0 && (text[0] == '-' || text[0] == '+')) ++i;
   // Significant digits (the first five are all that can show) and the number of digits
   // before the point once the exponent has moved it; leading zeros are not significant.
   char digits[5];
@@ -64,7 +60,7 @@ int exponentFixedForm(const char* text, size_t n, char fixed[5]) {
     ++ndigits;
     ++point;
   }
-  if (i < n && text[i] == '.') {
+  if (i < n && (text[i] == '.' || text[i] == ',')) {
     for (++i; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
       anyDigit = true;
       if (ndigits == 0 && text[i] == '0') {
@@ -95,7 +91,6 @@ int exponentFixedForm(const char* text, size_t n, char fixed[5]) {
     put('0');
     return out;
   }
-  if (negative) put('-');
   const size_t kept = ndigits < sizeof digits ? ndigits : sizeof digits;
   auto digit = [&](int64_t k) { return k < static_cast<int64_t>(kept) ? digits[k] : '0'; };
   if (point <= 0) {
@@ -113,18 +108,42 @@ int exponentFixedForm(const char* text, size_t n, char fixed[5]) {
   return out;
 }
 
-float genotypeValue(const char* text, size_t n, char firstOfLast) {
-  if (n == 0) return firstOfLast == '1' ? 1.0f : 0.0f;
-  // Exponent form is rare: look for its mark only after the first character.
-  for (size_t i = 1; i < n; ++i) {
-    if ((text[i] | 0x20) == 'e') {
-      char fixed[5];
-      const int length = exponentFixedForm(text, n, fixed);
-      if (length > 0) return ctextToFloat(fixed, length - 1);
-      break;
+namespace {
+
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool isPoint(char c) { return c == '.' || c == ','; }
+
+}  // namespace
+
+bool readGenotypeWord(const char* text, size_t n, float* value) {
+  if (n == 0) return false;
+  size_t i = 0;
+  if (text[0] == '0' || text[0] == '1') {
+    i = 1;
+    if (i < n && isPoint(text[i])) {
+      for (++i; i < n && isDigit(text[i]); ++i) {
+      }
+    }
+    if (i == n) {
+      *value = ctextToFloat(text, n > 5 ? 4 : static_cast<int>(n) - 1);
+      return true;
+    }
+  } else if (isPoint(text[0]) && n >= 2) {
+    for (i = 1; i < n && isDigit(text[i]); ++i) {
+    }
+    if (i == n) {
+      // The same digits after "0.": ".5" is "0.5".
+      const char fixed[5] = {'0', '.', text[1], n > 2 ? text[2] : '0', n > 3 ? text[3] : '0'};
+      *value = ctextToFloat(fixed, n > 4 ? 4 : static_cast<int>(n));
+      return true;
     }
   }
-  return ctextToFloat(text, n > 5 ? 4 : static_cast<int>(n) - 1);
+  // Exponent form is rare: tried only for words that are no fixed form.
+  char fixed[5];
+  const int length = exponentFixedForm(text, n, fixed);
+  if (length == 0 || (fixed[0] != '0' && fixed[0] != '1') || (length > 1 && fixed[1] != '.')) return false;
+  *value = ctextToFloat(fixed, length - 1);
+  return true;
 }
 
 GenotypeTextParser::GenotypeTextParser(std::string* const (&fields)[5], float* values,
@@ -134,14 +153,27 @@ GenotypeTextParser::GenotypeTextParser(std::string* const (&fields)[5], float* v
   markerTexts_[0]->clear();
 }
 
-bool GenotypeTextParser::fail(const char* format, ...) {
-  char text[200];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  error_ = "line " + std::to_string(lineNumber_) + ": " + text;
+bool GenotypeTextParser::fail(const std::string& reason) {
+  error_ = "line " + std::to_string(lineNumber_) + ": " + reason;
   return false;
+}
+
+bool GenotypeTextParser::refuseWord(int64_t field, const char* text, size_t n) {
+  // Shown as read, control bytes as hexadecimal escapes; a long word by its start.
+  const size_t kShown = 40;
+  std::string word;
+  for (size_t i = 0; i < n && i < kShown; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) {
+      char escape[5];
+      snprintf(escape, sizeof escape, "\\x%02X", c);
+      word += escape;
+    } else {
+      word += static_cast<char>(c);
+    }
+  }
+  if (n > kShown) word += "...";
+  return fail("value " + std::to_string(field - 4) + " ('" + word + "') is not a probability");
 }
 
 namespace {
@@ -188,66 +220,110 @@ const float* pairTable() {
 }
 #endif
 
-// Whether marks has a bit from position from (which may lie before the block) up to but not
-// including position end.
-inline bool hasMark(uint64_t marks, ptrdiff_t from, unsigned end) {
-  const uint64_t after = from <= 0 ? ~uint64_t{0} : from >= 64 ? 0 : ~((uint64_t{1} << from) - 1);
-  return (marks & ((uint64_t{1} << end) - 1) & after) != 0;
-}
-
-// A byte's digit times 100, 10 and 1 for the value table's index; 0 for a byte that is no
-// digit. Lookups rather than compares, so that no branch depends on the text.
-struct DigitWeights {
+// Per byte: its digit times 100, 10 and 1 for the value table's index (0 for a byte that is no
+// digit), and its class for the check of a short word (kDigit, kPoint). Lookups rather than
+// compares, so that no branch depends on the text.
+constexpr uint8_t kDigit = 1, kPoint = 2;
+struct ByteTables {
   uint16_t hundreds[256], tens[256], ones[256];
-  DigitWeights() {
+  uint8_t kind[256];
+  ByteTables() {
     for (int c = 0; c < 256; ++c) {
-      const int d = c >= '0' && c <= '9' ? c - '0' : 0;
+      const bool digit = c >= '0' && c <= '9';
+      const int d = digit ? c - '0' : 0;
       hundreds[c] = static_cast<uint16_t>(100 * d);
       tens[c] = static_cast<uint16_t>(10 * d);
       ones[c] = static_cast<uint16_t>(d);
+      kind[c] = digit ? kDigit : c == '.' || c == ',' ? kPoint : 0;
     }
   }
 };
 
-const DigitWeights& digitWeights() {
-  static const DigitWeights weights;
-  return weights;
+const ByteTables& byteTables() {
+  static const ByteTables tables;
+  return tables;
 }
 
+// The classes the second to fifth bytes of a fixed-form word of n bytes (1 to 5, first byte
+// "0" or "1") must have, one byte each: a point, then digits.
+constexpr uint32_t kShortWordNeeds[6] = {0, 0, kPoint, kPoint | kDigit << 8, kPoint | kDigit << 8 | kDigit << 16,
+                                         kPoint | kDigit << 8 | kDigit << 16 | uint32_t{kDigit} << 24};
+
+// ---- SSE2 code, from here to plainRun: the per-field path's block scan and the runs of
+// plain values. The per-field path alone reads every field as the runs do: without SSE2,
+// fieldBreaks is a plain loop over the bytes and plainRun takes no field. ----
+
 #if defined(PLUVANT_HAVE_SSE2)
-// Plain runs: long stretches of value fields that each end in a blank and hold no byte above
-// '9' (such as an exponent mark), no line feed and no empty field. Such a field's value depends
-// only on its first character and the digits among its third to fifth, and any byte of it that
-// is no digit lies below '0'. So every position of 64 bytes is converted at once, sixteen at a
-// time, as if a field started there, and the field starts then pick their results.
+// The field ends (blanks and line feeds) among the first 64 bytes from block, or the `left`
+// bytes there when fewer: bit i for byte i.
+PLUVANT_INLINE uint64_t fieldBreaks(const char* block, size_t left) {
+  alignas(16) char tail[64];
+  uint64_t valid = ~uint64_t{0};
+  if (left < 64) {
+    memset(tail, 0, sizeof tail);
+    memcpy(tail, block, left);
+    block = tail;
+    valid = (uint64_t{1} << left) - 1;
+  }
+  const __m128i blank = _mm_set1_epi8(' '), lineFeed = _mm_set1_epi8('\n');
+  uint64_t breaks = 0;
+  for (int j = 0; j < 4; ++j) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * j));
+    const unsigned b = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank)) |
+                                             _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed)));
+    breaks |= static_cast<uint64_t>(b) << (16 * j);
+  }
+  return breaks & valid;
+}
+
+// Plain runs: long stretches of value fields that each end in a blank and hold a word of the
+// plain fixed form: "0" or "1", or either followed by a point and digits. Such a field's value
+// depends only on its first character and the digits among its third to fifth. So every
+// position of 64 bytes is converted at once, sixteen at a time, as if a field started there,
+// and the field starts then pick their results. Every other field (another word, an empty
+// one, a line end) ends the run, and the per-field path reads or refuses it.
 
 // Bytes a step reads from its first position on: four blocks of sixteen and the four bytes
 // after each position that a field starting there can show.
 constexpr ptrdiff_t kStepReach = 68;
 
-// The ends (blanks) of the plain fields in the 64 bytes from text, a field start: those before
-// the first line feed, byte above '9' or empty field.
-PLUVANT_INLINE uint64_t plainEnds(const char* text) {
-  const __m128i blank = _mm_set1_epi8(' '), lineFeed = _mm_set1_epi8('\n'), colon = _mm_set1_epi8(':');
-  uint64_t blanks = 0, odd = 0;
+// The blanks of the 64 bytes from text, a field start, and in irregular the bytes that make
+// their field no plain one: only the blanks before the first such byte end plain fields.
+PLUVANT_INLINE uint64_t plainEnds(const char* text, uint64_t* irregular) {
+  // Bytes moved so that the digits are the lowest signed ones: "0" and "1" are below -126,
+  // every digit below -118.
+  const __m128i shift = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
+  const __m128i belowCall = _mm_set1_epi8(-126), belowDigit = _mm_set1_epi8(-118);
+  const __m128i blank = _mm_set1_epi8(' '), two = _mm_set1_epi8(2), point = _mm_set1_epi8('.');
+  uint64_t calls = 0, pointsOrBlanks = 0, digitsOrBlanks = 0;
   for (int j = 0; j < 4; ++j) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * j));
-    const __m128i high = _mm_cmpeq_epi8(_mm_max_epu8(bytes, colon), bytes);  // ':' and above
-    const unsigned b = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank)));
-    const unsigned o =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(high, _mm_cmpeq_epi8(bytes, lineFeed))));
-    blanks |= static_cast<uint64_t>(b) << (16 * j);
-    odd |= static_cast<uint64_t>(o) << (16 * j);
+    const __m128i moved = _mm_add_epi8(bytes, shift);
+    const __m128i isBlank = _mm_cmpeq_epi8(bytes, blank);
+    const __m128i isPoint = _mm_cmpeq_epi8(_mm_or_si128(bytes, two), point);  // "." or ","
+    const __m128i isCall = _mm_cmplt_epi8(moved, belowCall);
+    const __m128i isDigit = _mm_cmplt_epi8(moved, belowDigit);
+    const int at = 16 * j;
+    calls |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(isCall))) << at;
+    pointsOrBlanks |=
+        static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(isPoint, isBlank)))) << at;
+    digitsOrBlanks |=
+        static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(isDigit, isBlank)))) << at;
   }
-  // A blank that ends an empty field: at the start, or right after another blank.
-  const uint64_t stop = odd | (blanks & ((blanks << 1) | 1));
-  return stop == 0 ? blanks : blanks & ((uint64_t{1} << __builtin_ctzll(stop)) - 1);
+  // A byte is one of a blank, a point and a digit at most.
+  const uint64_t blanks = pointsOrBlanks & digitsOrBlanks;
+  // A field starts after each blank; its first byte must be "0" or "1" (a blank there is an
+  // empty field), its second a point or its end, every later one a digit or its end.
+  const uint64_t starts = (blanks << 1) | 1, seconds = starts << 1;
+  *irregular = (starts & ~calls) | (seconds & ~pointsOrBlanks) | (~seconds & ~digitsOrBlanks);
+  return blanks;
 }
 
 // Per position of the 64 bytes from text, up to the block of the last end, the pair table's
-// index of a field starting there: the thousandths times 256 plus 100 for a first character
-// "1" plus tenths times 10 plus hundredths (at most 199). A digit counts only with no blank
-// between it and the start; any other byte of a plain field gives 0 by saturated subtraction.
+// index of a plain field starting there: the thousandths times 256 plus 100 for a first
+// character "1" plus tenths times 10 plus hundredths (at most 199). A digit counts only with no
+// blank between it and the start (the bytes after the field's end may be of any kind); a point
+// gives 0 by saturated subtraction. The indexes at other positions are never read.
 PLUVANT_INLINE void plainDigits(const char* text, uint64_t ends, uint16_t* index) {
   const __m128i blank = _mm_set1_epi8(' '), zero = _mm_set1_epi8('0'), one = _mm_set1_epi8('1');
   const __m128i hundred = _mm_set1_epi8(100), ten = _mm_set1_epi16(10);
@@ -305,42 +381,60 @@ PLUVANT_INLINE void pickValuesExactly(uint64_t starts, const uint16_t* index, co
   } while (starts != 0);
 }
 
+// Converts the fields of one step at `at` that end at ends (count of them, fitting in left
+// values) into out.
+PLUVANT_INLINE void takeStep(const char* at, uint64_t ends, int count, int64_t left, const float* pairs,
+                             float* out) {
+  alignas(16) uint16_t index[64];
+  plainDigits(at, ends, index);
+  index[63] = 0;  // what the picks past the last field read: no field starts there
+  const uint64_t starts = startsOf(ends);
+  if (left >= 32)
+    pickValues(starts, count, index, pairs, out);
+  else
+    pickValuesExactly(starts, index, pairs, out);
+}
+
 // The values of a plain run from text, the start of a value field, up to the step whose fields
 // would not fit in room values or which has none, and no nearer than kStepReach to end. Writes
 // them to out and returns the bytes used (the last blank included), 0 when not one field
-// is plain; count is set to the values written and lastStart to the last one's first character.
+// is plain; count is set to the values written.
 PLUVANT_INLINE ptrdiff_t plainRunWith(const char* text, const char* end, int64_t room, float* out,
-                                      int64_t* count, char* lastStart, const float* pairs) {
-  alignas(16) uint16_t index[64];
-  const char* at = text;
+                                      int64_t* count, const float* pairs) {
+  ptrdiff_t used = 0;
   int64_t written = 0;
-  while (end - at >= kStepReach) {
-    const uint64_t ends = plainEnds(at);
+  while (end - text - used >= kStepReach) {
+    const char* const at = text + used;
+    uint64_t irregular;
+    uint64_t ends = plainEnds(at, &irregular);
+    if (__builtin_expect(irregular != 0, 0)) {
+      // The run ends within this step. Apart, so that the usual step's end does not wait
+      // for the check of its fields.
+      ends &= (uint64_t{1} << __builtin_ctzll(irregular)) - 1;
+      const int n = ends == 0 ? 0 : bitCount(ends);
+      if (n > 0 && n <= room - written) {
+        takeStep(at, ends, n, room - written, pairs, out + written);
+        written += n;
+        used += 64 - __builtin_clzll(ends);
+      }
+      break;
+    }
     if (ends == 0) break;
     const int n = bitCount(ends);
     const int64_t left = room - written;
     if (n > left) break;
-    plainDigits(at, ends, index);
-    index[63] = 0;  // what the picks past the last field read: no field starts there
-    const uint64_t starts = startsOf(ends);
-    if (left >= 32)
-      pickValues(starts, n, index, pairs, out + written);
-    else
-      pickValuesExactly(starts, index, pairs, out + written);
+    takeStep(at, ends, n, left, pairs, out + written);
     written += n;
-    *lastStart = at[63 - __builtin_clzll(starts)];
-    at += 64 - __builtin_clzll(ends);
+    used += 64 - __builtin_clzll(ends);
   }
-  if (at == text) return 0;
   *count = written;
-  return at - text;
+  return used;
 }
 
 // Not inlined: the per-field loop of the caller keeps its registers.
 __attribute__((noinline)) ptrdiff_t plainRunSse2(const char* text, const char* end, int64_t room,
-                                                 float* out, int64_t* count, char* lastStart,
-                                                 const float* pairs) {
-  return plainRunWith(text, end, room, out, count, lastStart, pairs);
+                                                 float* out, int64_t* count, const float* pairs) {
+  return plainRunWith(text, end, room, out, count, pairs);
 }
 
 #if defined(PLUVANT_HAVE_VEX)
@@ -350,8 +444,8 @@ __attribute__((noinline)) ptrdiff_t plainRunSse2(const char* text, const char* e
 #define PLUVANT_VEX_RUNS 1
 __attribute__((target("avx,bmi"))) ptrdiff_t plainRunVex(const char* text, const char* end,
                                                          int64_t room, float* out, int64_t* count,
-                                                         char* lastStart, const float* pairs) {
-  return plainRunWith(text, end, room, out, count, lastStart, pairs);
+                                                         const float* pairs) {
+  return plainRunWith(text, end, room, out, count, pairs);
 }
 #endif
 
@@ -360,19 +454,29 @@ __attribute__((target("avx,bmi"))) ptrdiff_t plainRunVex(const char* text, const
 bool vexRunsAllowed = true;
 
 #if defined(PLUVANT_HAVE_SSE2)
-inline ptrdiff_t plainRun(const char* text, const char* end, int64_t room, float* out, int64_t* count,
-                          char* lastStart) {
+inline ptrdiff_t plainRun(const char* text, const char* end, int64_t room, float* out, int64_t* count) {
   const float* const pairs = pairTable();
 #if defined(PLUVANT_VEX_RUNS)
   static const bool vex = __builtin_cpu_supports("avx") && __builtin_cpu_supports("bmi");
-  if (vex && vexRunsAllowed) return plainRunVex(text, end, room, out, count, lastStart, pairs);
+  if (vex && vexRunsAllowed) return plainRunVex(text, end, room, out, count, pairs);
 #endif
-  return plainRunSse2(text, end, room, out, count, lastStart, pairs);
+  return plainRunSse2(text, end, room, out, count, pairs);
 }
 #else
+// The field ends among the first 64 bytes from block (or the `left` there), as the SSE2 form
+// finds them.
+PLUVANT_INLINE uint64_t fieldBreaks(const char* block, size_t left) {
+  const size_t n = left < 64 ? left : 64;
+  uint64_t breaks = 0;
+  for (size_t j = 0; j < n; ++j) breaks |= static_cast<uint64_t>(block[j] == ' ' || block[j] == '\n') << j;
+  return breaks;
+}
+
 // No plain runs without SSE2: every field takes the per-field path, with the same values.
-inline ptrdiff_t plainRun(const char*, const char*, int64_t, float*, int64_t*, char*) { return 0; }
+inline ptrdiff_t plainRun(const char*, const char*, int64_t, float*, int64_t*) { return 0; }
 #endif
+
+// ---- End of SSE2 code. ----
 
 }  // namespace
 
@@ -397,117 +501,77 @@ bool GenotypeTextParser::feed(const char* data, size_t n) {
 }
 
 bool GenotypeTextParser::parse(const char* p, const char* end) {
-#if defined(PLUVANT_HAVE_SSE2)
-  const __m128i blank = _mm_set1_epi8(' '), lineFeed = _mm_set1_epi8('\n');
-  const __m128i lower = _mm_set1_epi8(0x20), letterE = _mm_set1_epi8('e');
-#endif
+  // Positions are offsets from p, so that no pointer is formed beyond the piece.
+  const size_t size = static_cast<size_t>(end - p);
   const float* const table = valueTable();
-  const DigitWeights& w = digitWeights();
-  const char* start = p;   // first byte of the current field within this piece
-  const char* lastE = p;   // the last "e" or "E" of the blocks before the current one
-  ptrdiff_t retry = 0;     // offset from p at which to try a plain run next
+  const ByteTables& bt = byteTables();
+  size_t start = 0;  // first byte of the current field
+  size_t retry = 0;  // where to try a plain run next
   // Kept in registers in the hot loop; field_ is brought up to date around other calls.
   int64_t field = field_;
-  char lastValueStart = lastValueStart_;
   float* const values = values_;
   const int64_t nvalues = valueCount_;
-  for (const char* base = p; base < end;) {
-    // Runs of plain values, the bulk of a file, whole within this piece.
-    if (field >= 5 && field - 5 < nvalues && start - p >= retry &&
-        (start != p || partialValue_.empty())) {
+  for (size_t at = 0; at < size;) {
+    // Runs of plain values, the bulk of a file, whole within this piece. Not after an empty
+    // field: the next word decides whether it was a trailing blank.
+    if (field >= 5 && field - 5 < nvalues && start >= retry && emptyRun_ == 0 &&
+        (start != 0 || partialValue_.empty())) {
       int64_t taken = 0;
       const int64_t k = field - 5;
-      const ptrdiff_t used = plainRun(start, end, nvalues - k, values + k, &taken, &lastValueStart);
+      const size_t used = static_cast<size_t>(plainRun(p + start, end, nvalues - k, values + k, &taken));
       // Where runs are short (values in exponent form, say), the per-field path goes on for a
       // while before the next try.
-      if (used < 64) retry = start - p + used + 256;
+      if (used < 64) retry = start + used + 256;
       if (used > 0) {
         // Every break before start has been seen, so start only moves on.
         field += taken;
         start += used;
-        base = start;
+        at = start;
         continue;
       }
     }
-    // Sixty-four bytes at a time: the field ends (blanks and line feeds) and exponent marks.
-    alignas(16) char tail[64];
-    const char* block = base;
-    uint64_t valid = ~uint64_t{0};
-    const size_t left = static_cast<size_t>(end - base);
-    if (left < 64) {
-      memset(tail, 0, sizeof tail);
-      memcpy(tail, base, left);
-      block = tail;
-      valid = (uint64_t{1} << left) - 1;
-    }
-    uint64_t breaks = 0, marks = 0;
-#if defined(PLUVANT_HAVE_SSE2)
-    for (int j = 0; j < 4; ++j) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * j));
-      const unsigned b = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank)) |
-                                               _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed)));
-      const unsigned e =
-          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, lower), letterE)));
-      breaks |= static_cast<uint64_t>(b) << (16 * j);
-      marks |= static_cast<uint64_t>(e) << (16 * j);
-    }
-#else
-    for (unsigned j = 0; j < 64; ++j) {
-      const char c = block[j];
-      breaks |= static_cast<uint64_t>(c == ' ' || c == '\n') << j;
-      marks |= static_cast<uint64_t>((c | 0x20) == 'e') << j;
-    }
-#endif
-    breaks &= valid;
-    marks &= valid;
-    // Hot loop: one turn per field, none per byte.
-    while (breaks != 0) {
-      const unsigned i = static_cast<unsigned>(__builtin_ctzll(breaks));
-      breaks &= breaks - 1;
-      const char* q = base + i;
+    // Sixty-four bytes at a time. Hot loop: one turn per field, none per byte.
+    for (uint64_t breaks = fieldBreaks(p + at, size - at); breaks != 0; breaks &= breaks - 1) {
+      const size_t q = at + static_cast<unsigned>(__builtin_ctzll(breaks));  // the field's end
+      const char* const text = p + start;
       // Only the first field of a piece can have bytes from the piece before.
-      if (field >= 5 && *q == ' ' && (start != p || partialValue_.empty()) && start + 5 <= end) {
-        // A value whole within this piece, with its first five bytes readable.
-        const size_t n = static_cast<size_t>(q - start);
-        float v;
-        if (lastE > start || (marks != 0 && hasMark(marks, start + 1 - base, i))) {
-          v = genotypeValue(start, n, lastValueStart);
-          lastValueStart = start[0];
-        } else {
-          const char first = n > 0 ? start[0] : lastValueStart;
-          lastValueStart = first;
-          // Texts of one and of five bytes alternate at random: the digits are taken without
-          // branching on the length, bytes past the text masked to zero (no digit).
-          uint32_t word;
-          memcpy(&word, start + 1, sizeof word);
-          const size_t inText = n < 1 ? 0 : n > 5 ? 4 : n - 1;  // bytes of word within the text
-          word &= static_cast<uint32_t>((uint64_t{1} << (8 * inText)) - 1);
-          v = table[(first == '1' ? 1000 : 0) + w.hundreds[(word >> 8) & 0xFF] +
-                    w.tens[(word >> 16) & 0xFF] + w.ones[word >> 24]];
+      if (field >= 5 && p[q] == ' ' && (start != 0 || partialValue_.empty()) && size - start >= 5 &&
+          emptyRun_ == 0 && q - start - 1 < 5) {
+        // A word of one to five bytes whole within this piece, with its first five bytes
+        // readable. Words of one and of five bytes alternate at random: the plain fixed form
+        // is checked and read without branching on the length, bytes past the word masked to
+        // zero (no digit, no class).
+        const size_t n = q - start;
+        uint32_t word;
+        memcpy(&word, text + 1, sizeof word);
+        word &= static_cast<uint32_t>((uint64_t{1} << (8 * (n - 1))) - 1);
+        const uint32_t kinds = bt.kind[word & 0xFF] | bt.kind[(word >> 8) & 0xFF] << 8 |
+                               bt.kind[(word >> 16) & 0xFF] << 16 | static_cast<uint32_t>(bt.kind[word >> 24]) << 24;
+        if ((text[0] | 1) == '1' && (kShortWordNeeds[n] & ~kinds) == 0) {
+          const int64_t k = field - 5;
+          if (k < nvalues) {
+            values[k] = table[(text[0] == '1' ? 1000 : 0) + bt.hundreds[(word >> 8) & 0xFF] +
+                              bt.tens[(word >> 16) & 0xFF] + bt.ones[word >> 24]];
+          }
+          ++field;
+          start = q + 1;
+          continue;
         }
-        const int64_t k = field - 5;
-        if (k < nvalues) values[k] = v;
-        ++field;
-      } else {
-        field_ = field;
-        lastValueStart_ = lastValueStart;
-        if (!endField(start, q)) return false;
-        field = field_;
-        lastValueStart = lastValueStart_;
       }
+      field_ = field;
+      if (!endField(text, p + q)) return false;
+      field = field_;
       start = q + 1;
     }
-    if (marks != 0) lastE = base + 63 - __builtin_clzll(marks);
-    base += 64;
+    at += 64;
   }
   field_ = field;
-  lastValueStart_ = lastValueStart;
   // The field goes on in the next piece.
-  if (start < end) {
+  if (start < size) {
     if (field_ < 5)
-      markerTexts_[field_]->append(start, static_cast<size_t>(end - start));
+      markerTexts_[field_]->append(p + start, size - start);
     else
-      partialValue_.append(start, static_cast<size_t>(end - start));
+      partialValue_.append(p + start, size - start);
   }
   return true;
 }
@@ -521,21 +585,30 @@ bool GenotypeTextParser::endField(const char* start, const char* q) {
     if (field_ < 5) markerTexts_[field_]->clear();
     return true;
   }
+  bool ok;
   if (partialValue_.empty()) {
-    endValue(start, n);
+    ok = endValue(start, n);
   } else {
     partialValue_.append(start, n);
-    endValue(partialValue_.data(), partialValue_.size());
+    ok = endValue(partialValue_.data(), partialValue_.size());
     partialValue_.clear();
   }
   ++field_;
-  return true;
+  return ok;
 }
 
-void GenotypeTextParser::endValue(const char* text, size_t n) {
+bool GenotypeTextParser::endValue(const char* text, size_t n) {
+  // An empty field is a trailing blank when only blanks follow it on its line.
+  if (n == 0) {
+    ++emptyRun_;
+    return true;
+  }
+  if (emptyRun_ > 0) return refuseWord(field_ - emptyRun_, "", 0);
+  float v;
+  if (!readGenotypeWord(text, n, &v)) return refuseWord(field_, text, n);
   const int64_t k = field_ - 5;
-  if (k < valueCount_) values_[k] = genotypeValue(text, n, lastValueStart_);
-  if (n > 0) lastValueStart_ = text[0];
+  if (k < valueCount_) values_[k] = v;
+  return true;
 }
 
 bool GenotypeTextParser::endLine(const char* text, size_t n) {
@@ -549,25 +622,28 @@ bool GenotypeTextParser::endLine(const char* text, size_t n) {
       return true;
     }
   }
-  int64_t values = field_ >= 5 ? field_ - 4 : 0;
+  int64_t values = 0;
   if (field_ >= 5) {
     if (!partialValue_.empty()) {
       partialValue_.append(text, n);
       text = partialValue_.data();
       n = partialValue_.size();
     }
-    // An empty (or lone carriage return) last value field is the tolerated trailing
-    // blank, not a value.
-    if (n == 0 || (n == 1 && text[0] == '\r')) {
-      --values;
-      if (n == 1) lastValueStart_ = '\r';
+    if (n > 0 && text[n - 1] == '\r') --n;  // a CRLF line end
+    if (n == 0) {
+      // One or two blanks at the end of the line are no values.
+      const int64_t trailing = emptyRun_ + 1;
+      if (trailing > 2) return refuseWord(field_ - emptyRun_, "", 0);
+      values = field_ - 4 - trailing;
     } else {
-      endValue(text, n);
+      if (!endValue(text, n)) return false;
+      values = field_ - 4;
     }
     partialValue_.clear();
+    emptyRun_ = 0;
   }
   if (values != valueCount_)
-    return fail("%lld genotype values, expected %d", static_cast<long long>(values), valueCount_);
+    return fail(std::to_string(values) + " genotype values, expected " + std::to_string(valueCount_));
   onMarker_(markerContext_);
   ++lineNumber_;
   field_ = 0;
@@ -596,7 +672,9 @@ void runMarkerStatistics(void*) { markerStatistics(); }
 
 }  // namespace
 
-void failReadingGenotypes() { failf("Error reading genotype file %s\n", Genoname.toLocal8Bit().constData()); }
+void failReadingGenotypes(const char* reason) {
+  failf("Error reading genotype file %s: %s\n", Genoname.toLocal8Bit().constData(), reason);
+}
 
 void genotypeTextPass(char* buffer, bool gzip) {
   const QByteArray name = Genoname.toLocal8Bit();
@@ -610,20 +688,26 @@ void genotypeTextPass(char* buffer, bool gzip) {
     const int64_t length = buffersize > INT_MAX ? INT_MAX : buffersize;
     ZeroCut cut(static_cast<size_t>(length - 1));
     const auto feed = [&parser](const char* data, size_t n) { return parser.feed(data, n); };
-    // zlib inflated 2 MB at a time (or to the end of a member) and dropped a window in which
-    // it met damage, but kept what came before an early end. The next window is inflated in
-    // the helper thread while this one is parsed.
-    genfile::GzipReadAhead ahead(&gz, 2 << 20);
-    for (;;) {
-      const genfile::GzipReadAhead::Window w = ahead.next();
-      if (w.failed && !w.truncated) failReadingGenotypes();
-      if (w.n > 0 && !cut.apply(w.bytes, w.n, feed)) refuse(name, parser);
-      if (w.failed) failReadingGenotypes();
-      if (w.n == 0) break;
+    bool failed = false;
+    {
+      // zlib inflated 2 MB at a time (or to the end of a member) and dropped a window in which
+      // it met damage, but kept what came before an early end. The next window is inflated in
+      // the helper thread while this one is parsed.
+      genfile::GzipReadAhead ahead(&gz, 2 << 20);
+      for (;;) {
+        const genfile::GzipReadAhead::Window w = ahead.next();
+        failed = w.failed;
+        if (w.failed && !w.truncated) break;
+        if (w.n > 0 && !cut.apply(w.bytes, w.n, feed)) refuse(name, parser);
+        if (w.failed || w.n == 0) break;
+      }
     }
+    // The helper has stopped: the reader is this thread's again.
+    if (failed) failReadingGenotypes(gz.failure_reason());
   } else {
     const int fd = open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) failToOpen("genotype", Genoname, errno);
+    int error = 0;
     {
       // Reads go on in the background while the pieces before them are parsed.
       ReadAhead reader(fd, buffer, static_cast<size_t>(buffersize));
@@ -632,8 +716,9 @@ void genotypeTextPass(char* buffer, bool gzip) {
       while (reader.next(&data, &n)) {
         if (!parser.feed(data, n)) refuse(name, parser);
       }
-      if (reader.error() != 0) failReadingGenotypes();
+      error = reader.error();
     }
+    if (error != 0) failReadingGenotypes(strerror(error));
     close(fd);
   }
   if (!parser.finish()) refuse(name, parser);

@@ -13,20 +13,24 @@ float ctextToFloat(const char* text, int o);
 
 // The first characters (at most five, all that ctextToFloat reads) of the fixed form of a
 // number written in exponent form, such as "0.00001" for "1e-05". Returns how many were
-// written, or 0 when the n bytes of text are no number in exponent form: optional sign,
-// digits with at most one point, "e" or "E", optional sign and digits. Exact: the digits
-// are moved, not computed.
+// written, or 0 when the n bytes of text are no number in exponent form: digits with at most
+// one point ("." or ","), "e" or "E", optional sign and digits. Exact: the digits are moved,
+// not computed.
 int exponentFixedForm(const char* text, size_t n, char fixed[5]);
 
-// The value of one genotype value text of n bytes: exponent form by its fixed form, anything
-// else as ctextToFloat reads it. An empty text (n = 0) reads firstOfLast, the first
-// character of the most recent non-empty text, as the fixed format's first character.
-float genotypeValue(const char* text, size_t n, char firstOfLast);
+// Reads one genotype value word of n bytes into *value. A word is a plain decimal number whose
+// integer part is 0 or 1: "0" or "1", optionally followed by a point ("." or ",") and digits;
+// a point and digits (".5", read as "0.5"); or a number in exponent form whose fixed form is
+// one of these. The fixed forms read as ctextToFloat reads them, the exponent form by its
+// fixed form. False, *value untouched, for any other word (the empty one included).
+bool readGenotypeWord(const char* text, size_t n, float* value);
 
 // Byte parser for genotype text. Input arrives in pieces of any size; the state carries over,
 // so the result never depends on where the pieces end. A UTF-8 byte-order mark at the very
 // start is skipped. Marker texts are kept whole at any length; once they have grown to the
-// file's longest, nothing is allocated while parsing.
+// file's longest, nothing is allocated while parsing. Every value field must hold a word that
+// readGenotypeWord takes; one or two blanks at the end of a line (empty last fields) are no
+// values.
 class GenotypeTextParser {
  public:
   using MarkerFn = void (*)(void* context);
@@ -48,9 +52,10 @@ class GenotypeTextParser {
  private:
   bool parse(const char* p, const char* end);
   bool endField(const char* start, const char* q);
-  void endValue(const char* text, size_t n);
+  bool endValue(const char* text, size_t n);
   bool endLine(const char* text, size_t n);
-  bool fail(const char* format, ...);
+  bool refuseWord(int64_t field, const char* text, size_t n);
+  bool fail(const std::string& reason);
 
   std::string* markerTexts_[5];  // chromosome, identifier, position, allele A, allele B
   float* values_;                // the line's genotype values, in file order
@@ -60,7 +65,7 @@ class GenotypeTextParser {
 
   int64_t field_ = 0;            // index of the current field within its line
   std::string partialValue_;     // the current value's bytes from earlier pieces
-  char lastValueStart_ = 0;      // first character of the most recent non-empty value text
+  int64_t emptyRun_ = 0;         // empty value fields just before the current field
   int markMatched_ = 0;          // bytes of a byte-order mark matched at the start; -1 once decided
   int64_t lineNumber_ = 1;       // 1-based number of the line being read
   std::string error_;
@@ -77,6 +82,6 @@ void allowVexGenotypeRuns(bool allow);
 // markerStatistics() per marker. Ends the process with status 1 on any read or format error.
 void genotypeTextPass(char* buffer, bool gzip);
 
-// Ends the run with "Error reading genotype file <Genoname>" on standard output: a read error
-// after the file opened, in the first-line check or the marker pass.
-[[noreturn]] void failReadingGenotypes();
+// Ends the run with "Error reading genotype file <Genoname>: <reason>" on standard output: a
+// read error after the file opened, in the first-line check or the marker pass.
+[[noreturn]] void failReadingGenotypes(const char* reason);

@@ -26,24 +26,51 @@ enum class Kind { Gzip, Bgen, Plain };
 
 char* readBuffer = nullptr;  // the genotype read buffer, buffersize bytes
 
-// The first line of a plain genotype file as text (line end removed; empty for an empty
-// file). Ends the run when the file cannot be opened or read.
+// A genotype file without a byte of data would otherwise be told apart only by its field count.
+[[noreturn]] void failEmptyGenotypes(const char* what) {
+  failf("Error in genotype file %s: the file is empty%s\n", Genoname.toLocal8Bit().constData(), what);
+}
+
+// The first line of a plain genotype file as text (line end removed). Ends the run when the
+// file cannot be opened or read, or is empty.
 QString plainFirstLine(const QByteArray& name) {
   FILE* f = fopen(name.constData(), "r");
   if (!f) failToOpen("genotype", Genoname, errno ? errno : EIO);
   QString line;
   {
     LineReader reader(f);
-    if (reader.next()) line = QString::fromLocal8Bit(reader.text(), static_cast<int>(reader.size()));
-    if (reader.failed()) failReadingGenotypes();
+    const bool read = reader.next();
+    const int error = errno;
+    if (reader.failed()) failReadingGenotypes(strerror(error));
+    if (!read) failEmptyGenotypes("");
+    line = QString::fromLocal8Bit(reader.text(), static_cast<int>(reader.size()));
   }
   fclose(f);
   return line;
 }
 
+// The first bytes of a file as stored, up to n; how many there are.
+size_t fileHead(const QByteArray& name, char* head, size_t n) {
+  FILE* f = fopen(name.constData(), "rb");
+  if (!f) failToOpen("genotype", Genoname, errno ? errno : EIO);
+  const size_t got = fread(head, 1, n, f);
+  const int error = errno;
+  if (ferror(f)) failReadingGenotypes(strerror(error));
+  fclose(f);
+  return got;
+}
+
 // The first line of a gzip genotype file, as one gzgets of at most 99999999 bytes read it:
-// up to its first line feed or zero byte.
+// up to its first line feed or zero byte. Ends the run when the file cannot be read, holds
+// bzip2 data, or is empty once unzipped.
 QString gzipFirstLine(const QByteArray& name) {
+  // zlib would pass bzip2 data ("BZh" and the block size digit) through as text, to be
+  // refused by its field count.
+  char head[4];
+  const size_t stored = fileHead(name, head, sizeof head);
+  if (stored == 0) failEmptyGenotypes("");
+  if (stored == 4 && memcmp(head, "BZh", 3) == 0 && head[3] >= '1' && head[3] <= '9')
+    failReadingGenotypes("the data are bzip2-compressed, not gzip");
   const size_t kLimit = 99999999;
   genfile::GzipReader gz;
   if (!gz.open(name.constData())) failToOpen("genotype", Genoname, errno ? errno : EIO);
@@ -56,11 +83,12 @@ QString gzipFirstLine(const QByteArray& name) {
     const size_t got = gz.read(window, sizeof window);
     const bool lineEnd = memchr(window, '\n', got) != nullptr;
     if (gz.failed() && (!gz.truncated() || !lineEnd)) {
-      failReadingGenotypes();
+      failReadingGenotypes(gz.failure_reason());
     }
     text.append(window, got);
     if (got == 0 || lineEnd || gz.failed() || text.size() >= kLimit) break;
   }
+  if (text.empty()) failEmptyGenotypes(" once unzipped");
   const size_t n = std::min(strcspn(text.c_str(), "\n"), std::min(text.size(), kLimit));
   size_t begin = 0, end = n;
   if (n >= 3 && memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) begin = 3;  // a UTF-8 byte-order mark

@@ -1,6 +1,7 @@
 // The genotype text parser, fed the same bytes whole and in pieces of random sizes: the
 // outcome (markers, values, error and line) must not depend on where the pieces end, nor on
-// the encoding of the vector steps. The value conversions on their own as well.
+// the encoding of the vector steps. Each piece lies in a block of its own size, so that a read
+// past its end shows. The value words on their own as well, against a model of their grammar.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,11 +52,99 @@ Outcome parse(const std::string& text, int nvalues, FuzzedDataProvider* pieces, 
   while (ok && at < text.size()) {
     size_t n = text.size() - at;
     if (pieces != nullptr) n = pieces->ConsumeIntegralInRange<size_t>(1, std::min(n, maxPiece));
-    ok = parser.feed(text.data() + at, n);
+    const std::unique_ptr<char[]> piece(new char[n]);
+    memcpy(piece.get(), text.data() + at, n);
+    ok = parser.feed(piece.get(), n);
     at += n;
   }
   if (ok) ok = parser.finish();
   return {run.seen, parser.error(), parser.line(), ok};
+}
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// The grammar of a value word on its own: digits with an optional point and digits, or a
+// point and digits, then an optional exponent; no sign. Sets exponent when there is one and
+// wholeDigits to the digits before the point.
+bool wordShape(const std::string& w, bool* exponent, std::string* wholeDigits) {
+  size_t i = 0;
+  while (i < w.size() && digit(w[i])) ++i;
+  *wholeDigits = w.substr(0, i);
+  size_t fraction = 0;
+  if (i < w.size() && (w[i] == '.' || w[i] == ',')) {
+    for (++i; i < w.size() && digit(w[i]); ++i) ++fraction;
+  }
+  if (wholeDigits->empty() && fraction == 0) return false;
+  *exponent = i < w.size();
+  if (!*exponent) return true;
+  if (w[i] != 'e' && w[i] != 'E') return false;
+  ++i;
+  if (i < w.size() && (w[i] == '-' || w[i] == '+')) ++i;
+  if (i == w.size()) return false;
+  for (; i < w.size(); ++i) {
+    if (!digit(w[i])) return false;
+  }
+  return true;
+}
+
+// Checks one word against the model: the same words taken, plain fixed forms read as
+// ctextToFloat reads them, exponent forms near the value they denote.
+void checkWord(const std::string& w) {
+  float v = -1;
+  const bool taken = readGenotypeWord(w.data(), w.size(), &v);
+  bool exponent = false;
+  std::string whole;
+  const bool shaped = wordShape(w, &exponent, &whole);
+  if (taken && (!shaped || !(v >= 0 && v < 2))) abort();
+  if (!shaped) return;
+  if (!exponent) {
+    if (taken != (whole.empty() || whole == "0" || whole == "1")) abort();
+    if (taken && !whole.empty()) {
+      char ctext[16] = {};
+      memcpy(ctext, w.data(), std::min<size_t>(w.size(), 5));
+      if (v != ctextToFloat(ctext, w.size() > 5 ? 4 : static_cast<int>(w.size()) - 1)) abort();
+    }
+    return;
+  }
+  // The number itself decides, away from the rounding of the border at 2.
+  std::string point = w;
+  std::replace(point.begin(), point.end(), ',', '.');
+  const double value = strtod(point.c_str(), nullptr);
+  if (std::fabs(value - 2) < 1e-6) return;
+  if (taken != (value < 2)) abort();
+  if (taken && std::fabs(v - value) > 0.0011) abort();  // read to three decimals
+}
+
+// Genotype lines of the given number of values from words that are mostly probabilities: one
+// byte per word or line end. A line ends after its values, or early on a rare byte.
+std::string wordText(const std::string& raw, int nvalues) {
+  static const char* const kTaken[] = {"0",   "1",     "0.5",    "0.25",  "0.123", "1.000",  "0.999", "0",
+                                       "1",   "0.001", ".5",     ",25",   "0,5",   "1e-05",  "9.99e-01",
+                                       "0.",  "1,",    "0.3333333333", "2.5E-4", "00012e-3", "1.5", "5e-1"};
+  static const char* const kRefused[] = {"2", "-0.1", "NA", "s1", "10", "00.5", "1e1", "0.5x", "+1", "e"};
+  std::string text;
+  int inLine = -1;  // values on the current line; -1 before its marker fields
+  for (const char c : raw) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (inLine < 0) {
+      text += "1 rs1 1 A G";
+      inLine = 0;
+    }
+    if (inLine == nvalues || b >= 250) {
+      text.append(b % 3, ' ');  // trailing blanks
+      text += b & 4 ? "\r\n" : "\n";
+      inLine = -1;
+      continue;
+    }
+    text += ' ';
+    if (b < 236)
+      text += kTaken[b % (sizeof kTaken / sizeof kTaken[0])];
+    else if (b < 246)
+      text += kRefused[b - 236];
+    // else an empty field
+    ++inLine;
+  }
+  return text;
 }
 
 }  // namespace
@@ -62,10 +152,10 @@ Outcome parse(const std::string& text, int nvalues, FuzzedDataProvider* pieces, 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
   const int nvalues = input.ConsumeIntegralInRange<int>(0, 100);
-  const bool plain = input.ConsumeBool();
+  const int mode = input.ConsumeIntegralInRange<int>(0, 2);
   const std::string value = input.ConsumeRandomLengthString(24);
   // The value conversions alone: the fixed format at every end position it reads, and the
-  // exponent form.
+  // words.
   char ctext[16] = {};
   memcpy(ctext, value.data(), std::min<size_t>(value.size(), 10));
   for (int o = -1; o < static_cast<int>(value.size()) && o < 10; ++o) {
@@ -74,17 +164,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char fixed[5];
   const int written = exponentFixedForm(value.data(), value.size(), fixed);
   if (written < 0 || written > 5) abort();
-  if (std::isnan(genotypeValue(value.data(), value.size(), value.empty() ? '0' : value[0]))) abort();
+  checkWord(value);
 
   std::string text = input.ConsumeRandomLengthString(size);
-  if (plain) {
+  if (mode == 1) {
     // Mostly digits, points and blanks, a rare line feed or odd byte: long runs of plain values
-    // for the parser's vector steps.
+    // for the parser's vector steps, and every way a word can go wrong.
     static const char kPlain[] = "0000001111.....0123456789      ";
     for (char& c : text) {
       const unsigned char b = static_cast<unsigned char>(c);
       c = b < 2 ? '\n' : b < 6 ? "\re-E"[b - 2] : kPlain[b % (sizeof kPlain - 1)];
     }
+  } else if (mode == 2) {
+    text = wordText(text, nvalues);
   }
   const Outcome whole = parse(text, nvalues, nullptr, 0);
   // The runs of plain values in their SSE2 encoding too, and pieces too short for any run:

@@ -70,7 +70,28 @@ TEST_F(ScanFailures, GenotypeFilesCutShort) {
     std::remove(dir.file("x.out").c_str());
     const e2e::RunResult r = scan("g.txt.gz");
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(endsWith(r.out, "Error reading genotype file g.txt.gz\n")) << r.out;
+    EXPECT_TRUE(endsWith(r.out, "Error reading genotype file g.txt.gz: the gzip stream ends early\n")) << r.out;
+  }
+  {
+    SCOPED_TRACE("gzip cut inside its trailer");
+    e2e::writeGzip(dir.file("g.txt.gz"), kLine1 + kLine2);
+    const std::string whole = e2e::readFile(dir.file("g.txt.gz"));
+    e2e::writeFile(dir.file("g.txt.gz"), whole.substr(0, whole.size() - 2));
+    std::remove(dir.file("x.out").c_str());
+    const e2e::RunResult r = scan("g.txt.gz");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(endsWith(r.out, "Error reading genotype file g.txt.gz: the gzip stream ends early\n")) << r.out;
+    EXPECT_NE(e2e::readFile(dir.file("x.out")).find("rs2"), std::string::npos);
+  }
+  {
+    SCOPED_TRACE("gzip with a wrong checksum");
+    e2e::writeGzip(dir.file("g.txt.gz"), kLine1 + kLine2);
+    std::string damaged = e2e::readFile(dir.file("g.txt.gz"));
+    damaged[damaged.size() - 8] = static_cast<char>(~damaged[damaged.size() - 8]);
+    e2e::writeFile(dir.file("g.txt.gz"), damaged);
+    const e2e::RunResult r = scan("g.txt.gz");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(endsWith(r.out, "Error reading genotype file g.txt.gz: damaged gzip data\n")) << r.out;
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -35,12 +36,73 @@ TEST(CtextToFloat, SumsAreRoundedToSinglePrecisionStepByStep) {
   EXPECT_EQ(ctextToFloat(text, 4), 0.99899995f);
 }
 
-// The value the fixed-form text gives.
-float fixedValue(const std::string& text) {
-  return genotypeValue(text.data(), text.size(), 0);
+// The value of a word that must be taken; NaN (never a value) when it is refused.
+float wordValue(const std::string& text) {
+  float v = std::nanf("");
+  const bool taken = readGenotypeWord(text.data(), text.size(), &v);
+  EXPECT_TRUE(taken) << "'" << text << "' refused";
+  return v;
 }
 
-TEST(GenotypeValue, ExponentFormReadsAsItsFixedForm) {
+TEST(GenotypeWord, WordsThatAreNoProbabilityAreRefused) {
+  const std::string refused[] = {
+      // Letters, signs, words for no number, other bases.
+      "s1", "s11", "rs1", "A", "x", "NA", "na", "nan", "NaN", "inf", "-inf", "0x1", "0x0.8p0", "0X1",
+      "-0.1", "-0", "+0.5", "+1", "-5e-1", "+5e-1", "0.5-", "1.0.0", "0..5", "0.,5", "0.5.", "..5",
+      // Integer parts other than 0 or 1, leading zeros included (they would misread).
+      "2", "2.5", "10", "9", "1.5e1", "2e0", "1e1", "1E5", "1e999999999", "00", "01", "00.5", "11",
+      // No digit, or a half-written number.
+      "", ".", ",", "e", "E5", "e5", ".e1", "1e", "1e-", "1e+", "1ee5", "1e5x", "0.1e", "1e1.5",
+      // Bytes of the line that are no part of a word here.
+      "0.5\r", "\r", "0.5\t", "0\t0", "\xEF\xBB\xBF" "0", "0\xC2\xA0", std::string("0\0", 2), "0.5 ",
+  };
+  for (const std::string& word : refused) {
+    float v = 42.0f;
+    EXPECT_FALSE(readGenotypeWord(word.data(), word.size(), &v)) << "'" << word << "'";
+    EXPECT_EQ(v, 42.0f) << "'" << word << "'";
+  }
+}
+
+TEST(GenotypeWord, FixedFormsKeepTheirConversion) {
+  // Every word of "0" or "1", a point or comma, and up to six digits reads as ctextToFloat
+  // reads its first five characters, bit for bit.
+  std::mt19937 rng(5);
+  for (const char first : {'0', '1'}) {
+    EXPECT_EQ(wordValue(std::string(1, first)), first == '1' ? 1.0f : 0.0f);
+    for (const char point : {'.', ','}) {
+      for (int digits = 0; digits <= 6; ++digits) {
+        // All words up to three digits, a sample of the longer ones.
+        const int words = digits <= 3 ? static_cast<int>(std::pow(10, digits)) : 3000;
+        for (int w = 0; w < words; ++w) {
+          std::string word{first, point};
+          for (int d = 0, rest = w; d < digits; ++d, rest /= 10)
+            word += static_cast<char>('0' + (digits <= 3 ? rest % 10 : static_cast<int>(rng() % 10)));
+          char ctext[16] = {};
+          memcpy(ctext, word.data(), word.size());
+          const float today = ctextToFloat(ctext, word.size() > 5 ? 4 : static_cast<int>(word.size()) - 1);
+          ASSERT_EQ(wordValue(word), today) << word;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(wordValue("0.999"), 0.99899995f);
+  EXPECT_EQ(wordValue("0.1239"), 0.123f);
+  EXPECT_EQ(wordValue("1.5"), 1.5f);
+  EXPECT_EQ(wordValue("1.999"), ctextToFloat("1.999", 4));
+}
+
+TEST(GenotypeWord, LeadingPointReadsAsZeroPoint) {
+  for (const char* digits : {"5", "25", "125", "999", "1239", "0001", "3333333333", "0"}) {
+    for (const char point : {'.', ','}) {
+      const std::string word = std::string(1, point) + digits;
+      EXPECT_EQ(wordValue(word), wordValue("0" + word)) << word;
+    }
+  }
+  EXPECT_EQ(wordValue(".5"), 0.5f);
+  EXPECT_EQ(wordValue(".5"), wordValue("0.5"));
+}
+
+TEST(GenotypeWord, ExponentFormReadsAsItsFixedForm) {
   struct Case {
     const char* exponent;
     const char* fixed;
@@ -50,38 +112,34 @@ TEST(GenotypeValue, ExponentFormReadsAsItsFixedForm) {
       {"3.33e-1", "0.333"},      {"1e0", "1"},              {"1E+0", "1"},
       {"0e0", "0"},              {"0.0e+00", "0"},          {".5e0", "0.5"},
       {"5.e-1", "0.5"},          {"00012e-3", "0.012"},     {"0.00012e2", "0.012"},
-      {"1.5e1", "15"},           {"2e5", "200000"},         {"1e999999999", "1"},
-      {"-5e-1", "-0.5"},         {"+5e-1", "0.5"},          {"4.2e-1\r", "0.42"},
-      {"1e-999999999", "0"},     {"1.23456789e-1", "0.123"}, {"12345e-5", "0.12345"},
+      {"15e-1", "1.5"},          {"2e-1", "0.2"},           {"1e-999999999", "0"},
+      {"1.23456789e-1", "0.123"}, {"12345e-5", "0.12345"},  {"1,5e-1", "0.15"},
+      {",5e0", "0.5"},           {"0e999999", "0"},
       // Truncation sees the digits written, as in fixed form.
       {"8.999999999999999e-03", "0.008999999999999999"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(fixedValue(c.exponent), fixedValue(c.fixed)) << c.exponent;
+    EXPECT_EQ(wordValue(c.exponent), wordValue(c.fixed)) << c.exponent;
   }
-  EXPECT_EQ(fixedValue("9.99e-01"), 0.99899995f);
-  EXPECT_EQ(fixedValue("1e-05"), 0.0f);  // once read as 1.05
+  EXPECT_EQ(wordValue("9.99e-01"), 0.99899995f);
+  EXPECT_EQ(wordValue("1e-05"), 0.0f);  // once read as 1.05
 }
 
-TEST(GenotypeValue, EveryThreeDecimalValueAgreesInBothForms) {
+TEST(GenotypeWord, EveryThreeDecimalValueAgreesInBothForms) {
   char fixed[32], exponent[32];
   for (int k = 0; k <= 1000; ++k) {
     snprintf(fixed, sizeof fixed, "%.3f", k / 1000.0);
     for (const char* format : {"%e", "%.2e", "%E", "%.3e", "%.9e"}) {
       snprintf(exponent, sizeof exponent, format, k / 1000.0);
-      ASSERT_EQ(fixedValue(exponent), fixedValue(fixed)) << exponent << " vs " << fixed;
+      ASSERT_EQ(wordValue(exponent), wordValue(fixed)) << exponent << " vs " << fixed;
     }
   }
 }
 
-TEST(GenotypeValue, TextsThatAreNoExponentFormKeepTheFixedConversion) {
-  for (const char* text : {"1e", "1e-", "e5", "1.2.3e4", "1e5x", "1ee5", "NaN", "0.1e", "-", "1e+", "1,5e-1"}) {
-    const size_t n = strlen(text);
-    char ctext[16] = {};
-    memcpy(ctext, text, n);
-    EXPECT_EQ(genotypeValue(text, n, 0), ctextToFloat(ctext, static_cast<int>(n) - 1)) << text;
+TEST(GenotypeWord, TextsThatAreNoExponentFormHaveNoFixedForm) {
+  for (const char* text : {"1e", "1e-", "e5", "1.2.3e4", "1e5x", "1ee5", "NaN", "0.1e", "-", "1e+", "-5e-1", "+5e-1", "1,2.3e1"}) {
     char out[5];
-    EXPECT_EQ(exponentFixedForm(text, n, out), 0) << text;
+    EXPECT_EQ(exponentFixedForm(text, strlen(text), out), 0) << text;
   }
 }
 
@@ -183,33 +241,30 @@ Parse parseCut(const std::string& text, int nvalues, const std::vector<size_t>& 
 }
 
 TEST(GenotypeText, CutAtEveryPositionGivesTheSameMarkers) {
-  // Values of every length and form, empty ones included, so that cuts fall inside and
-  // beside every kind of value; their expected values come from the value conversion.
+  // Words of every length and form, so that cuts fall inside and beside every kind of value;
+  // their expected values come from the word conversion.
   const char* const texts[] = {"0",     "1",     "0.5",   "0.25",  "0.937", "1.000", "0.1234", "0.99999",
-                               "-0.5",  "0,9",   ".5",    "2",     "1e-05", "2.5E-4", "9.99e-01", "e",
-                               "1e",    "",      "x",     "0.0001e3", "1.5", "0.333333333333", "0.9e",  "E5"};
+                               "1.",    "0,9",   ".5",    ",125",  "1e-05", "2.5E-4", "9.99e-01", "0.",
+                               "5e-1",  "1,5e-1", "0e0",  "0.0001e3", "1.5", "0.333333333333", "1,", "00012e-3"};
   const int kTexts = sizeof texts / sizeof texts[0];
   std::string text = "\xEF\xBB\xBF";
   std::vector<Marker> expected;
-  char firstOfLast = 0;
   for (int line = 0; line < 12; ++line) {
-    const bool crlf = line % 3 == 1, trailingBlank = line % 4 == 2;
+    const bool crlf = line % 3 == 1;
+    const int trailingBlanks = line % 4 == 2 ? 1 : line % 5 == 3 ? 2 : 0;
     Marker m{line % 5 == 4 ? "chr1_KI270706v1_random" : std::to_string(line + 1), "rs" + std::to_string(line),
              std::to_string(100 * line), "A", line % 2 ? "ACGT" : "G", {}};
     text += m.chrom + " " + m.rsnumber + " " + m.position + " " + m.alleleA + " " + m.alleleB;
     for (int v = 0; v < 6; ++v) {
-      std::string value = texts[(line * 7 + v * 5) % kTexts];
+      const std::string value = texts[(line * 7 + v * 5) % kTexts];
       text += " " + value;
-      if (v == 5 && crlf && !trailingBlank) value += "\r";
-      m.values.push_back(genotypeValue(value.data(), value.size(), firstOfLast));
-      if (!value.empty()) firstOfLast = value[0];
+      m.values.push_back(wordValue(value));
     }
-    if (trailingBlank) text += " ";
+    text += std::string(static_cast<size_t>(trailingBlanks), ' ');
     text += crlf ? "\r\n" : "\n";
     if (line == 6) text += "\n";  // an empty line
     expected.push_back(m);
   }
-  // No line ends in an empty value (it would be the tolerated trailing blank).
   ASSERT_EQ(parseCut(text, 6, {}).markers, expected);
   for (size_t cut = 0; cut <= text.size(); ++cut) {
     const Parse p = parseCut(text, 6, {cut});
@@ -236,21 +291,16 @@ TEST(GenotypeText, LineEndsAndBlankLines) {
       {"CRLF empty lines skipped", "\r\n1 rs1 10 A C 1 0 0.5\r\n\r\n2 rs2 20 G T 0 0.25 0\r\n"},
       {"trailing blank", "1 rs1 10 A C 1 0 0.5 \n2 rs2 20 G T 0 0.25 0 \n"},
       {"trailing blank, CRLF", "1 rs1 10 A C 1 0 0.5 \r\n2 rs2 20 G T 0 0.25 0 \r\n"},
+      {"two trailing blanks", "1 rs1 10 A C 1 0 0.5  \n2 rs2 20 G T 0 0.25 0  \n"},
+      {"two trailing blanks, CRLF", "1 rs1 10 A C 1 0 0.5  \r\n2 rs2 20 G T 0 0.25 0  \r\n"},
+      {"one and two trailing blanks", "1 rs1 10 A C 1 0 0.5  \n2 rs2 20 G T 0 0.25 0 \n"},
+      {"two trailing blanks, no final line feed", "1 rs1 10 A C 1 0 0.5\n2 rs2 20 G T 0 0.25 0  "},
   };
   for (const Case& c : cases) {
     const Parse p = parse(c.text, 3);
     ASSERT_TRUE(p.ok) << c.name << ": " << p.error;
     EXPECT_EQ(p.markers, (std::vector<Marker>{m1, m2})) << c.name;
   }
-}
-
-TEST(GenotypeText, EmptyValueRepeatsTheFirstCharacterRule) {
-  // An empty value between two blanks reads the previous value text's first character.
-  const Parse p = parse("1 rs1 10 A C 1  0\n1 rs2 11 A C 0.5  1\n", 3);
-  ASSERT_TRUE(p.ok) << p.error;
-  ASSERT_EQ(p.markers.size(), 2u);
-  EXPECT_EQ(p.markers[0].values, (std::vector<float>{1, 1, 0}));
-  EXPECT_EQ(p.markers[1].values, (std::vector<float>{0.5f, 0, 1}));
 }
 
 TEST(GenotypeText, LongValueTextsCountOnlyTheirFirstCharacters) {
@@ -302,14 +352,40 @@ TEST(GenotypeText, RefusedLinesNameTheLineAndTheReason) {
       {good + "1 rs2 11 A C 1 0\n", 1, "line 2: 2 genotype values, expected 3"},
       {good + good + "1 rs2 11 A C 1 0 0 1\n", 2, "line 3: 4 genotype values, expected 3"},
       {good + "1 rs2 11 A C 1 0 \n", 1, "line 2: 2 genotype values, expected 3"},
-      {good + "1 rs2 11 A C 1 0 0  \n", 1, "line 2: 4 genotype values, expected 3"},
+      {good + "1 rs2 11 A C 1 0  \n", 1, "line 2: 2 genotype values, expected 3"},
+      {good + "1 rs2 11 A C 1 0 0 1  \n", 1, "line 2: 4 genotype values, expected 3"},
       {good + "1 rs2 11 A C\n", 1, "line 2: 0 genotype values, expected 3"},
       {good + "1 rs2 11\n", 1, "line 2: 0 genotype values, expected 3"},
       {good + "1\trs2\t11\tA\tC\t1\t0\t0\n", 1, "line 2: 0 genotype values, expected 3"},
       {good + "1 rs2 11 A C 1 0", 1, "line 2: 2 genotype values, expected 3"},
+      // The first word of a line that is no probability, by its position among the values.
+      {"chr id pos a b s1 s1 s1\n" + good, 0, "line 1: value 1 ('s1') is not a probability"},
+      {good + "1 rs2 11 A C 0 -0.1 1\n", 1, "line 2: value 2 ('-0.1') is not a probability"},
+      {good + "1 rs2 11 A C 0 0 10\n", 1, "line 2: value 3 ('10') is not a probability"},
+      {good + "1 rs2 11 A C 2 0 0\n", 1, "line 2: value 1 ('2') is not a probability"},
+      {good + "1 rs2 11 A C 0 2.5 0\n", 1, "line 2: value 2 ('2.5') is not a probability"},
+      {good + "1 rs2 11 A C NA NA NA\n", 1, "line 2: value 1 ('NA') is not a probability"},
+      {good + "1 rs2 11 A C 0 nan 0\n", 1, "line 2: value 2 ('nan') is not a probability"},
+      {good + "1 rs2 11 A C 0x1 0 0\n", 1, "line 2: value 1 ('0x1') is not a probability"},
+      {good + "1 rs2 11 A C 0 1e1 0\n", 1, "line 2: value 2 ('1e1') is not a probability"},
+      // An empty field between two blanks, named even when a refused word follows it.
+      {good + "1 rs2 11 A C 1  0\n", 1, "line 2: value 2 ('') is not a probability"},
+      {good + "1 rs2 11 A C 1  x\n", 1, "line 2: value 2 ('') is not a probability"},
+      {good + "1 rs2 11 A C  1 0 0\n", 1, "line 2: value 1 ('') is not a probability"},
+      // Three blanks at the end are more than the trailing blanks.
+      {good + "1 rs2 11 A C 1 0 0   \n", 1, "line 2: value 4 ('') is not a probability"},
+      {good + "1 rs2 11 A C 1 0 0   \r\n", 1, "line 2: value 4 ('') is not a probability"},
+      // A refused word comes before a count that is wrong.
+      {good + "1 rs2 11 A C 1 0 0 0 x\n", 1, "line 2: value 5 ('x') is not a probability"},
+      {good + "1 rs2 11 A C 1 x\n", 1, "line 2: value 2 ('x') is not a probability"},
+      // Control bytes are shown escaped, long words by their start.
+      {good + "1 rs2 11 A C 1 0\t0 0\n", 1, "line 2: value 2 ('0\\x090') is not a probability"},
+      {good + "1 rs2 11 A C 1 0\r 0\n", 1, "line 2: value 2 ('0\\x0D') is not a probability"},
+      {good + "1 rs2 11 A C 1 0 0." + std::string(60, '1') + "x\n", 1,
+       "line 2: value 3 ('0.11111111111111111111111111111111111111...') is not a probability"},
   };
   for (const Case& c : cases) {
-    for (size_t piece : {0, 1, 4}) {
+    for (size_t piece : {0, 1, 2, 4, 5, 64}) {
       const Parse p = parse(c.text, 3, piece);
       EXPECT_FALSE(p.ok) << c.error;
       EXPECT_EQ(p.error, c.error);
@@ -336,28 +412,36 @@ TEST(GenotypeText, NothingIsReadAfterARefusedLine) {
 namespace {
 
 // Random genotype text: mostly the common value shapes ("0", "1", "0.ddd") in long lines, with
-// every kind of odd value, field and line end mixed in, and the values each line must give
-// by the value conversion field by field.
+// every other kind of word, field and line end mixed in, and the values each line must give
+// by the word conversion field by field. With refuse set, one word of one line is one that is
+// no probability, and error says how the parse must end.
 struct RandomText {
   std::string text;
-  std::vector<Marker> expected;
+  std::vector<Marker> expected;  // the markers before the refused line, if any
+  std::string error;
 };
 
-RandomText randomText(std::mt19937* rng, int nvalues, bool odd, bool onlyCalls = false) {
+const char* const kRefusedWords[] = {"s1", "NA", "nan", "-0.5", "+1", "2", "2.5", "10", "00.5", "01", "0x1",
+                                     "1e1", "1e", "e5", "0.5x", "1.0.0", ".", "-", "", "\xC2\xBD", "0\\5"};
+
+RandomText randomText(std::mt19937* rng, int nvalues, bool odd, bool onlyCalls = false, bool refuse = false) {
   std::mt19937& r = *rng;
   auto pick = [&r](int n) { return static_cast<int>(r() % static_cast<unsigned>(n)); };
-  const char kOddBytes[] = {'\0', '\r', '\t', '\x80', '\xff', '.', '-', '+', '9', '1', 'e', 'E', 'x', ','};
-  const char* const kOddValues[] = {"1e-05", "2.5E-4", "9.99e-01", "e", "E", "1e", "-0.5", "1.5",
-                                    "0.1234567", "abc", ".5", "0,9", "1.000", "0.00012e2", "00012e-3"};
+  const char* const kOddValues[] = {"1e-05", "2.5E-4", "9.99e-01", ".5", ",25", "1.5", "0.1234567", "0,9", "1.000",
+                                    "0.00012e2", "00012e-3", "0.", "1,", "5e-1", "1,5e-1", "0e0", "1.999"};
   RandomText out;
-  char firstOfLast = 0;
   const int lines = 1 + pick(6);
+  const int refusedLine = refuse ? pick(lines) : -1;
+  // An empty field at the end of its line would be a trailing blank.
+  const int refusedValue = pick(nvalues > 1 ? nvalues - 1 : 1);
   for (int line = 0; line < lines; ++line) {
     if (odd && pick(8) == 0) out.text += pick(2) ? "\n" : "\r\n";  // an empty line
     Marker m{std::to_string(pick(23)), "rs" + std::string(static_cast<size_t>(pick(odd ? 90 : 3)), 'x'),
              std::to_string(pick(100000)), "A", "G", {}};
+    const int64_t lineNumber = std::count(out.text.begin(), out.text.end(), '\n') + 1;
     out.text += m.chrom + " " + m.rsnumber + " " + m.position + " " + m.alleleA + " " + m.alleleB;
-    const bool crlf = odd && pick(3) == 0, trailingBlank = odd && pick(4) == 0;
+    const bool crlf = odd && pick(3) == 0;
+    const int trailingBlanks = odd && pick(4) == 0 ? 1 + pick(2) : 0;
     for (int v = 0; v < nvalues; ++v) {
       std::string value;
       const int kind = onlyCalls ? 0 : pick(odd ? 100 : 10);
@@ -368,31 +452,27 @@ RandomText randomText(std::mt19937* rng, int nvalues, bool odd, bool onlyCalls =
         for (int d = 0; d < 3; ++d) value += static_cast<char>('0' + pick(10));
       } else if (kind < 70) {
         value = kind < 40 ? (pick(2) ? "1" : "0") : "0." + std::to_string(pick(1000));
-      } else if (kind < 78) {
-        value = kOddValues[pick(sizeof kOddValues / sizeof kOddValues[0])];
       } else if (kind < 84) {
-        const int n = pick(8);  // a short run of odd bytes and digits
-        for (int i = 0; i < n; ++i)
-          value += pick(2) ? kOddBytes[pick(sizeof kOddBytes)] : static_cast<char>('0' + pick(10));
-      } else if (kind < 88) {
+        value = kOddValues[pick(sizeof kOddValues / sizeof kOddValues[0])];
+      } else if (kind < 90) {
         value = "0.";  // longer than a vector step
         const int n = 50 + pick(100);
         for (int i = 0; i < n; ++i) value += static_cast<char>('0' + pick(10));
-      } else if (kind < 91 && v + 1 < nvalues) {
-        value = "";  // empty, between two blanks
       } else {
         value = std::to_string(pick(2)) + "." + std::string(static_cast<size_t>(pick(6)), '9');
       }
-      if (value.empty() && v + 1 == nvalues) value = "0";  // an empty last one is a trailing blank
+      if (line == refusedLine && v == refusedValue) {
+        value = kRefusedWords[pick(sizeof kRefusedWords / sizeof kRefusedWords[0])];
+        if (value.empty() && v + 1 == nvalues) value = "NA";
+        out.error = "line " + std::to_string(lineNumber) + ": value " + std::to_string(v + 1) + " ('" + value +
+                    "') is not a probability";
+      }
       out.text += " " + value;
-      if (v + 1 == nvalues && crlf && !trailingBlank) value += "\r";
-      m.values.push_back(genotypeValue(value.data(), value.size(), firstOfLast));
-      if (!value.empty()) firstOfLast = value[0];
+      if (line != refusedLine) m.values.push_back(wordValue(value));
     }
-    if (trailingBlank) out.text += " ";
-    if (trailingBlank && crlf) firstOfLast = '\r';
+    out.text += std::string(static_cast<size_t>(trailingBlanks), ' ');
     out.text += crlf ? "\r\n" : "\n";
-    out.expected.push_back(m);
+    if (refusedLine < 0 || line < refusedLine) out.expected.push_back(m);
   }
   return out;
 }
@@ -439,6 +519,25 @@ TEST_P(GenotypeTextRuns, RandomTextGivesTheValuesOfTheFieldByFieldConversion) {
     // Short pieces: every field goes through the per-field path.
     ASSERT_EQ(parseRandomPieces(t.text, nvalues, &rng, 67).markers, t.expected) << "round " << round;
     ASSERT_EQ(parseRandomPieces(t.text, nvalues, &rng, 600).markers, t.expected) << "round " << round;
+  }
+}
+
+TEST_P(GenotypeTextRuns, RandomTextWithAWordThatIsNoProbabilityIsRefusedAlike) {
+  // The runs of plain values refuse what the per-field path refuses: the same error at the
+  // same line and value, the markers before it being the same too.
+  std::mt19937 rng(11);
+  for (int round = 0; round < 400; ++round) {
+    const bool onlyCalls = round % 8 == 1, odd = round % 4 != 0 && !onlyCalls;
+    const int nvalues = (onlyCalls ? 4 : 1) * (1 + static_cast<int>(rng() % 80));
+    const RandomText t = randomText(&rng, nvalues, odd, onlyCalls, true);
+    const Parse whole = parse(t.text, nvalues);
+    ASSERT_FALSE(whole.ok) << round;
+    ASSERT_EQ(whole.error, t.error) << "round " << round;
+    ASSERT_EQ(whole.markers, t.expected) << "round " << round;
+    for (size_t maxPiece : {1, 67, 600}) {
+      const Parse split = parseRandomPieces(t.text, nvalues, &rng, maxPiece);
+      ASSERT_TRUE(sameOutcome(whole, split)) << "round " << round << ": " << whole.error << " / " << split.error;
+    }
   }
 }
 

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -187,8 +189,6 @@ TEST_F(ScanInput, IndividualCountChecks) {
       {"more individuals, first trait on line 3", "\n\nt1 1 2 3 4\n", kGeno,
        mismatch + "Phenotype file: 4 individuals, the fields after the trait name on its first trait line (line 3) "
                   "split at single blanks; genotype file: " + geno3},
-      {"empty genotype file", kPheno, "",
-       mismatch + pheno3 + "its first line has 1 field split at single blanks, fewer than the five marker fields\n"},
       {"empty first genotype line", kPheno, "\n1 rs1 100 A G 1 0 0 0 1 0 0 0 1\n",
        mismatch + pheno3 + "its first line has 1 field split at single blanks, fewer than the five marker fields\n"},
       {"tab-separated genotype file", kPheno, "1\trs1\t100\tA\tG\t1\t0\t0\t0\t1\t0\t0\t0\t1\n",
@@ -223,12 +223,49 @@ TEST_F(ScanInput, IndividualCountChecks) {
                 "fields\n");
 }
 
+TEST_F(ScanInput, GenotypeFilesWithoutTextHaveTheirOwnMessage) {
+  write("p.txt", kPheno);
+  const std::string bzip2("BZh91AY&SY\x01\x7f\x02 rs", 16);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool gzip;  // the bytes gzip-compressed
+    const char* message;
+  } cases[] = {
+      {"empty.txt", "", false, "Error in genotype file empty.txt: the file is empty"},
+      {"empty.gz", "", false, "Error in genotype file empty.gz: the file is empty"},
+      {"nothing.gz", "", true, "Error in genotype file nothing.gz: the file is empty once unzipped"},
+      {"bz.gz", bzip2, false, "Error reading genotype file bz.gz: the data are bzip2-compressed, not gzip"},
+      {"bz.txt.gz", bzip2 + "\n", false,
+       "Error reading genotype file bz.txt.gz: the data are bzip2-compressed, not gzip"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.gzip)
+      e2e::writeGzip(dir.file(c.name), c.bytes);
+    else
+      write(c.name, c.bytes);
+    expectRun(scan({"-pfile", "p.txt", "-gfile", c.name}), 1, kDefaultBlock + c.message + "\n");
+  }
+}
+
 TEST_F(ScanInput, TrailingBlanksAreNoValues) {
   write("p.txt", kPheno);
-  write("g.txt", "1 rs1 100 A G 1 0 0 0 1 0 0 0 1 \n1 rs2 200 C T 0.5 0.5 0 0 1 0 0.999 0 0 \n");
-  e2e::writeGzip(dir.file("g.gz"), "1 rs1 100 A G 1 0 0 0 1 0 0 0 1 \r\n1 rs2 200 C T 0.5 0.5 0 0 1 0 0.999 0 0\r\n");
-  for (const char* geno : {"g.txt", "g.gz"})
-    expectRun(scan({"-pfile", "p.txt", "-gfile", geno}), 0, kDefaultBlock + loadLines(geno) + epilogue());
+  // One or two blanks at the end of any line, the first one included.
+  const std::string texts[] = {
+      "1 rs1 100 A G 1 0 0 0 1 0 0 0 1 \n1 rs2 200 C T 0.5 0.5 0 0 1 0 0.999 0 0 \n",
+      "1 rs1 100 A G 1 0 0 0 1 0 0 0 1  \n1 rs2 200 C T 0.5 0.5 0 0 1 0 0.999 0 0  \n",
+      "1 rs1 100 A G 1 0 0 0 1 0 0 0 1\n1 rs2 200 C T 0.5 0.5 0 0 1 0 0.999 0 0  \n",
+      "1 rs1 100 A G 1 0 0 0 1 0 0 0 1 \r\n1 rs2 200 C T 0.5 0.5 0 0 1 0 0.999 0 0\r\n",
+      "1 rs1 100 A G 1 0 0 0 1 0 0 0 1  \r\n1 rs2 200 C T 0.5 0.5 0 0 1 0 0.999 0 0 \r\n",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    write("g.txt", text);
+    e2e::writeGzip(dir.file("g.gz"), text);
+    for (const char* geno : {"g.txt", "g.gz"})
+      expectRun(scan({"-pfile", "p.txt", "-gfile", geno}), 0, kDefaultBlock + loadLines(geno) + epilogue());
+  }
 }
 
 TEST_F(ScanInput, RefusedGenotypeLinesEndTheRun) {
@@ -240,7 +277,14 @@ TEST_F(ScanInput, RefusedGenotypeLinesEndTheRun) {
       {std::string(kGeno) + "1 rs3 300 A G 1 0 0 0 1\n", "line 3: 5 genotype values, expected 9"},
       {"1 rs1 100 A G 1 0 0 0 1 0 0 0 1\n\n1 rs3 300 A G 1 0 0 0 1 0 0 0 1 0\n",
        "line 3: 10 genotype values, expected 9"},
-      {"1 rs1 100 A G 1 0 0 0 1 0 0 0 1  \n", "line 1: 10 genotype values, expected 9"},
+      {std::string(kGeno) + "1 rs3 300 A G 1 0 0 0 1 0 0 0 1   \n", "line 3: value 10 ('') is not a probability"},
+      // A header line, read once as a marker named by its second word.
+      {"chr id pos a b s1 s1 s1 s2 s2 s2 s3 s3 s3\n" + std::string(kGeno),
+       "line 1: value 1 ('s1') is not a probability"},
+      {std::string(kGeno) + "1 rs3 300 A G 0 0 1 -0.1 0 1 0 0 1\n", "line 3: value 4 ('-0.1') is not a probability"},
+      {std::string(kGeno) + "1 rs3 300 A G 0 0 1 0 1 0 2 0 0\n", "line 3: value 7 ('2') is not a probability"},
+      {std::string(kGeno) + "1 rs3 300 A G 0 0 1 0 1 0 NA NA NA\n", "line 3: value 7 ('NA') is not a probability"},
+      {std::string(kGeno) + "1 rs3 300 A G 0 0 1 0  0 1 0 0\n", "line 3: value 5 ('') is not a probability"},
   };
   for (const Case& c : cases) {
     write("g.txt", c.geno);
@@ -348,13 +392,28 @@ TEST_F(ScanInput, DamagedInputEndsWithAReadError) {
   for (const char* geno : {"damaged.gz", "cut.gz"}) {
     SCOPED_TRACE(geno);
     expectRun(scan({"-pfile", "p.txt", "-gfile", geno}), 1,
-              kDefaultBlock + loadLines(geno) + "Error reading genotype file " + geno + "\n");
+              kDefaultBlock + loadLines(geno) + "Error reading genotype file " + geno + ": " +
+                  (geno[0] == 'd' ? "damaged gzip data" : "the gzip stream ends early") + "\n");
   }
   // Damage within the first line of a small file is found by the first pass.
   e2e::writeGzip(dir.file("small.gz"), kGeno);
-  write("small-cut.gz", e2e::readFile(dir.file("small.gz")).substr(0, 25));
+  const std::string small = e2e::readFile(dir.file("small.gz"));
+  write("small-cut.gz", small.substr(0, 25));
   expectRun(scan({"-pfile", "p.txt", "-gfile", "small-cut.gz"}), 1,
-            kDefaultBlock + "Error reading genotype file small-cut.gz\n");
+            kDefaultBlock + "Error reading genotype file small-cut.gz: the gzip stream ends early\n");
+  std::string badHeader = small;
+  badHeader[2] = 7;  // no deflate data
+  write("small-bad.gz", badHeader);
+  expectRun(scan({"-pfile", "p.txt", "-gfile", "small-bad.gz"}), 1,
+            kDefaultBlock + "Error reading genotype file small-bad.gz: damaged gzip data\n");
+  // A read that fails gives the system's reason: the memory file of the process itself
+  // opens, but reading its first bytes fails.
+  for (const char* geno : {"mem.txt", "mem.gz"}) {
+    SCOPED_TRACE(geno);
+    ASSERT_EQ(symlink("/proc/self/mem", dir.file(geno).c_str()), 0);
+    expectRun(scan({"-pfile", "p.txt", "-gfile", geno}), 1,
+              kDefaultBlock + "Error reading genotype file " + geno + ": " + strerror(EIO) + "\n");
+  }
 }
 
 TEST_F(ScanInput, FilesThatCannotBeOpenedAreNamedAndNothingIsLost) {
