@@ -11,8 +11,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+started=$SECONDS
+took() { echo "run-all: $1 took $((SECONDS - $2)) s (total $((SECONDS - started)) s)"; }
 
 for variant in release sanitize clang scalar thread; do
+  since=$SECONDS
   dir=build-$variant
   targets=()
   tests=()
@@ -35,8 +38,13 @@ for variant in release sanitize clang scalar thread; do
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
     TSAN_OPTIONS=report_thread_leaks=1 \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${tests[@]}"
+  took "$variant" "$since"
 done
 
+since=$SECONDS
 bash tests/run-arm64.sh
+took arm64 "$since"
 
+since=$SECONDS
 bash tests/fuzz/run-smoke.sh  # libFuzzer targets (clang), ~30 s each, all at once
+took fuzz "$since"
