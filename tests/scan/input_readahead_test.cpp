@@ -1,3 +1,4 @@
+// The text read-ahead: whole pieces of the file in order, its buffer bounds and read errors.
 #include <fcntl.h>
 #include <unistd.h>
 

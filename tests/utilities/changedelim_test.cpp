@@ -1,3 +1,4 @@
+// changedelim: delimiters replaced byte for byte, short and long inputs, file failures.
 #include <sys/stat.h>
 #include <unistd.h>
 

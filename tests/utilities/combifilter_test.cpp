@@ -1,3 +1,4 @@
+// combifilter: combinations against their single names, factor and threshold, failures.
 #include <gtest/gtest.h>
 
 #include "tests/utilities/mode_run.h"

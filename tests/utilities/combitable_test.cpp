@@ -1,3 +1,4 @@
+// combitable: one column per pair of selected columns, its operation and its name, line shapes.
 #include <gtest/gtest.h>
 
 #include "tests/utilities/mode_run.h"

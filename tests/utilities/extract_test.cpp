@@ -1,3 +1,4 @@
+// extract: the selected columns of the selected rows, option notes and failures.
 #include "tests/utilities/mode_run.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// extractid: rows whose column is or contains the reference string, and failures.
 #include <gtest/gtest.h>
 
 #include "tests/utilities/mode_run.h"

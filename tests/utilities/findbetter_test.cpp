@@ -1,3 +1,4 @@
+// findbetter: the head row of each marker block and the rows that beat it by the factor.
 #include <gtest/gtest.h>
 
 #include "tests/utilities/mode_run.h"

@@ -1,3 +1,4 @@
+// fragmentrows: the table cut into numbered pieces, their names, and pieces that are inputs.
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -14,15 +14,17 @@ namespace moderun {
 
 struct Mode {
   std::string word;
-  Words options;          // everything but "-file" and "-out"; a list, if any, is ids.txt
-  std::string start;      // printed before the files are opened
-  bool notice;            // without "-out", the formed output name is announced first
-  bool textNames;         // an empty "-file" or "-out" value is a name (not absent)
-  bool pieces;            // writes numbered pieces of the "-out" name, not the name itself
+  Words options;           // everything but "-file" and "-out"; a list, if any, is ids.txt
+  std::string start;       // printed before the files are opened
+  bool notice;             // without "-out", the formed output name is announced first
+  bool textNames;          // an empty "-file" or "-out" value is a name (not absent)
+  bool pieces;             // writes numbered pieces of the "-out" name, not the name itself
   Words otherInputs = {};  // files read besides "-file"
 };
 
-// Rows of m1/m2 markers, names A, B, A/B and values hold what every option set selects.
+// The options fit a table of m1/m2 markers, names A, B and A/B, and values: each mode has
+// something to write.
+// clang-format off
 inline const std::vector<Mode> kModes = {
     {"changedelim", {"-delim2", "comma"}, "running changeDelim()\n", false, false, false},
     {"extract", {"-delim", "tab", "-columns", "1-3", "-rows", "1-9"}, "running extract()\n\n", true, true, false},
@@ -40,6 +42,7 @@ inline const std::vector<Mode> kModes = {
      "running combiFilter()\n\n", true, true, false},
     {"extractid", {"-column", "1", "-is", "m1"}, "running extractID()\n\n", true, true, false},
 };
+// clang-format on
 
 // The row of the mode called word.
 inline const Mode& modeNamed(const std::string& word) {

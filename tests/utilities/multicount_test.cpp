@@ -1,3 +1,4 @@
+// multicount: how often each list entry occurs in a column, and failures.
 #include <gtest/gtest.h>
 
 #include <string>

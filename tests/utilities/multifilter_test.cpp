@@ -1,3 +1,4 @@
+// multifilter: rows kept by the filter terms, header and missing cells, and failures.
 #include <gtest/gtest.h>
 
 #include "tests/utilities/mode_run.h"

@@ -1,3 +1,4 @@
+// remseqdup: each run of equal cells in a column once, with its length, and failures.
 #include <gtest/gtest.h>
 
 #include "tests/utilities/mode_run.h"

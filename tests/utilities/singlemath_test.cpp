@@ -1,3 +1,4 @@
+// singlemath: a function applied to the selected columns, its domains, and failures.
 #include <gtest/gtest.h>
 
 #include "tests/utilities/mode_run.h"

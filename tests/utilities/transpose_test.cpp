@@ -1,3 +1,4 @@
+// transpose: rows become columns, in chunks of columns, with the rows of unusual width named.
 #include "tests/utilities/mode_run.h"
 
 namespace {
