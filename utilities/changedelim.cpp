@@ -53,9 +53,7 @@ void changeDelim() {
   const int input = openInput(inName, "input");
   TableOutput output(out, {inName});
 
-  // Reads of 256 KiB: the copies into and out of the kernel stay in the cache (4 MiB pieces
-  // took nearly twice as long).
-  std::vector<char> buffer(size_t(256) << 10);
+  std::vector<char> buffer(kCopyBlock);
   size_t kept = 0;  // bytes of a line not yet complete, at the front of the buffer
   bool first = true;
   for (;;) {

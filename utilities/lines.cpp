@@ -13,10 +13,7 @@
 
 namespace {
 
-// Reads of a block that stays in the processor's cache while its bytes are scanned and copied
-// out (a block of several megabytes doubled the system time of copying modes); writes in large
-// pieces. A line longer than a block grows the buffer.
-constexpr size_t kReadBlock = size_t(128) << 10;
+// Writes in large pieces.
 constexpr size_t kWriteBlock = size_t(1) << 20;
 
 }  // namespace

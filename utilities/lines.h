@@ -15,6 +15,14 @@
 #include "app/fail.h"
 #include "utilities/unicode.h"
 
+// Reads of a block that stays in the processor's cache while its bytes are scanned and copied
+// out (a block of several megabytes doubled the system time of copying modes). A line longer
+// than a block grows the buffer.
+constexpr size_t kReadBlock = size_t(128) << 10;
+// changedelim copies in reads of its own: the copies into and out of the kernel stay in the
+// cache (4 MiB pieces took nearly twice as long).
+constexpr size_t kCopyBlock = size_t(256) << 10;
+
 inline std::string_view view(const QByteArray& bytes) {
   return std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()));
 }

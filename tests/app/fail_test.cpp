@@ -1,3 +1,4 @@
+// The one failure path: each variant's message on its stream, status 1, cleanups run once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// File identity and the messages for files that cannot be opened.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// The front end: mode search and table, switches, elapsed-time line and the console of a run.
 #include <gtest/gtest.h>
 
 #include "app/frontend.h"

@@ -1,3 +1,4 @@
+// The genotype text parser: word conversion, fields and lines in any pieces, refused lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The text read-ahead: whole pieces of the file in order, its buffer bounds and read errors.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -39,15 +40,16 @@ std::pair<std::string, int> readAll(const std::string& path, size_t size, std::v
 }
 
 // Pieces of half the buffer, and no larger than kLargestPiece however large the buffer is.
+// Each buffer size reads a text of two whole pieces and some more, then the edge cases.
 TEST(ReadAhead, GivesTheWholeFileInWholePieces) {
   e2e::TempDir dir;
   std::string text;
   for (int i = 0; i < 100000; ++i) text += std::to_string(i * 7919 % 100003) + (i % 13 ? " " : "\n");
-  std::string large;  // several of the largest pieces
-  while (large.size() < 2 * ReadAhead::kLargestPiece + 1000) large += text;
   for (size_t size : {size_t{2}, size_t{3}, size_t{64}, size_t{4096}, size_t{1} << 20,
                       2 * ReadAhead::kLargestPiece + 6}) {
-    const std::string& many = size > (size_t{1} << 20) ? large : text;
+    std::string many;
+    while (many.size() < 2 * ReadAhead::pieceSize(size) + 1000) many += text;
+    many.resize(2 * ReadAhead::pieceSize(size) + 1000);
     for (const std::string& content : {many, std::string(), std::string(1, 'x'), many.substr(0, size / 2)}) {
       e2e::writeFile(dir.file("f"), content);
       std::vector<size_t> pieces;

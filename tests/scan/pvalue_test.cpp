@@ -1,3 +1,4 @@
+// P values from the t tables: which table serves n, interpolation between rows, the floor.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Runs the pluvant binary for end-to-end tests and masks the time lines of its console.
 #include "tests/support/e2e.h"
 
 #include <fcntl.h>

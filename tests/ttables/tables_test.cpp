@@ -1,3 +1,4 @@
+// The built-in t tables: their shape, the p grid, known rows and monotone columns.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

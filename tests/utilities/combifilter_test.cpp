@@ -1,3 +1,4 @@
+// combifilter: combinations against their single names, factor and threshold, failures.
 #include <gtest/gtest.h>
 
 #include "tests/utilities/mode_run.h"
@@ -163,17 +164,10 @@ TEST(CombiFilter, OptionAndFileFailures) {
            "Markercolumn must be greater than 1\n", "o", false},
           {"factor before columns", {"-file", "in.txt", "-out", "o", "-factor", "0", "-valuecolumn", "0", "-column", "0"},
            kFactor + "Column must be greater than 1\n", "o", false},
-          {"input cannot be opened", {"-file", "absent.txt"}, notice + kStart + "Cannot open input file 'absent.txt': No such file or directory\n", "absent.txt.out",
-           false},
       });
   moderun::expectRun("combifilter", {{"in.txt", "h\n" + kExample}},
                      {"-file", "in.txt", "-valuecolumn", "3", "-iddelim", "slash"}, "in.txt.out", notice + kStart,
                      kOutHead + "rs1\tA\tB\t0.005\t0.01\t0.002\t1\n", "default output");
-}
-
-TEST(CombiFilter, RefusesToOverwriteItsInput) {
-  moderun::expectRefusal("combifilter", {{"in.txt", kExample}}, {"-file", "in.txt", "-out", "./in.txt"}, kStart,
-                         "./in.txt", "in.txt", kExample);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// combitable: one column per pair of selected columns, its operation and its name, line shapes.
 #include <gtest/gtest.h>
 
 #include "tests/utilities/mode_run.h"
@@ -115,8 +116,6 @@ TEST(CombiTable, OptionFailures) {
            false},
           {"no -columns", {"-file", "in.txt"}, "", "in.txt.out", false},
           {"empty -columns", {"-file", "in.txt", "-columns", ""}, "", "in.txt.out", false},
-          {"input cannot be opened", {"-file", "absent.txt", "-columns", "1-2"}, std::string(kStart) + "Cannot open input file 'absent.txt': No such file or directory\n", "absent.txt.out",
-           false},
       });
 }
 
@@ -124,11 +123,6 @@ TEST(CombiTable, OutputNamesOfAnyLength) {
   const std::string longName = std::string(230, 'n') + ".txt";
   moderun::expectRun("combitable", {{"in.txt", "6 3\n"}}, {"-file", "in.txt", "-columns", "1-2", "-out", longName},
                      longName, kStart, "1 2 1/2\n6 3 2\n", "long name");
-}
-
-TEST(CombiTable, RefusesToOverwriteItsInput) {
-  moderun::expectRefusal("combitable", {{"in.txt", "6 3\n"}}, {"-file", "in.txt", "-columns", "1-2", "-out", "./in.txt"},
-                         kStart, "./in.txt", "in.txt", "6 3\n");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// The delimiter keyword tables the utility modes share.
 #include <gtest/gtest.h>
 
 #include "utilities/delimiters.h"

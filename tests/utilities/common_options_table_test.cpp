@@ -1,3 +1,4 @@
+// What the utility modes share: option lookup, field splitting, table reading and writing.
 #include <gtest/gtest.h>
 
 #include <QFile>

@@ -1,3 +1,4 @@
+// Column ranges and the numbers the utility modes read and write as Qt does.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// extract: the selected columns of the selected rows, option notes and failures.
 #include "tests/utilities/mode_run.h"
 
 namespace {
@@ -62,8 +63,6 @@ TEST(Extract, Cases) {
        {{"o", std::nullopt}}},
       {"-rows absent", {{"t", kTable}}, {"-file", "t", "-out", "o", "-columns", "1"}, 1, "Rows incorrectly specified",
        {{"o", std::nullopt}}},
-      {"input missing: no output made", {}, {"-file", "none", "-out", "o", "-columns", "1", "-rows", "1"}, 1,
-       kStart + "Cannot open input file 'none': No such file or directory\n", {{"o", std::nullopt}}},
       // Mends: every row that wrote a field ends in one line feed.
       {"short rows keep their own lines", {{"t", "a b c\nd\ne f g\n"}},
        {"-file", "t", "-out", "o", "-columns", "1-3", "-rows", "1-3"}, 0, kStart, {{"o", "a b c\nd\ne f g\n"}}},
@@ -81,12 +80,6 @@ TEST(Extract, Cases) {
        {"-file", "t", "-out", "o", "-columns", "2-9", "-rows", "1-2"}, 0, kStart + kColumnNote, {{"o", "b\nd\n"}}},
   };
   for (const moderun::ModeCase& c : cases) moderun::expectCase("extract", c);
-}
-
-TEST(Extract, NeverOverwritesItsInput) {
-  moderun::expectCase("extract", {"same name", {{"t", kTable}}, {"-file", "t", "-out", "./t", "-columns", "1", "-rows", "1"}, 1,
-                          kStart + "Output file './t' is the input file 't'; choose another output name\n",
-                          {{"t", kTable}}});
 }
 
 TEST(Extract, WriteErrorIsReported) {

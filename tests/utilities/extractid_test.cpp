@@ -1,3 +1,4 @@
+// extractid: rows whose column is or contains the reference string, and failures.
 #include <gtest/gtest.h>
 
 #include "tests/utilities/mode_run.h"
@@ -97,16 +98,9 @@ TEST(ExtractID, OptionAndFileFailures) {
           {"column empty", {"-file", "in.txt", "-out", "o", "-is", "a", "-column", ""}, column, "o", false},
           {"column 1.5", {"-file", "in.txt", "-is", "a", "-column", "1.5"}, notice + column, "in.txt.out",
            false},
-          {"input cannot be opened", {"-file", "absent.txt", "-is", "x"}, notice + kStart + "Cannot open input file 'absent.txt': No such file or directory\n", "absent.txt.out",
-           false},
       });
   moderun::expectRun("extractid", {{"in.txt", kTable}}, {"-file", "in.txt", "-is", "rs3"}, "in.txt.out",
                      notice + kStart, kR3, "default output");
-}
-
-TEST(ExtractID, RefusesToOverwriteItsInput) {
-  moderun::expectRefusal("extractid", {{"in.txt", kTable}}, {"-file", "in.txt", "-out", "./in.txt", "-is", "x"},
-                         kStart, "./in.txt", "in.txt", kTable);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// The filter language of multifilter: its terms and their errors, and each term on a line.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// findbetter: the head row of each marker block and the rows that beat it by the factor.
 #include <gtest/gtest.h>
 
 #include "tests/utilities/mode_run.h"
@@ -153,16 +154,9 @@ TEST(FindBetter, OptionAndFileFailures) {
           {"valuecolumn before markercolumn",
            {"-file", "in.txt", "-out", "o", "-markercolumn", "0", "-valuecolumn", "0"},
            "Valuecolumn must be greater than 1\n", "o", false},
-          {"input cannot be opened", {"-file", "absent.txt"}, notice + kStart + "Cannot open input file 'absent.txt': No such file or directory\n", "absent.txt.out",
-           false},
       });
   moderun::expectRun("findbetter", {{"in.txt", "SNP\tn\tP\n" + kBlock}}, {"-file", "in.txt", "-valuecolumn", "3"},
                      "in.txt.out", notice + kStart, "SNP\tn\tP\nM1\tA\t0.01\nM1\tA/B\t0.004\n", "default output");
-}
-
-TEST(FindBetter, RefusesToOverwriteItsInput) {
-  moderun::expectRefusal("findbetter", {{"in.txt", kBlock}}, {"-file", "in.txt", "-out", "./in.txt"}, kStart,
-                         "./in.txt", "in.txt", kBlock);
 }
 
 }  // namespace

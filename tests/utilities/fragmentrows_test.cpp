@@ -1,3 +1,4 @@
+// fragmentrows: the table cut into numbered pieces, their names, and pieces that are inputs.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,8 +54,6 @@ TEST(FragmentRows, Cases) {
        "output name = input name + '.out'\n" + kStart + prepended("data.txt.out"),
        {{"1_data.txt.out", "a\n"}, {"2_data.txt.out", "b\n"}}},
       {"-file absent", {}, {"-out", "p"}, 1, "You need to specify '-file'.\n\n", {{"1_p", std::nullopt}}},
-      {"input missing: no piece made", {}, {"-file", "none", "-out", "p"}, 1,
-       kStart + "Cannot open input file 'none': No such file or directory\n", {{"1_p", std::nullopt}}},
       // Mends: the number goes before the last path component; no piece overwrites the input.
       {"piece 1 would be the input", {{"1_t", "a\nb\n"}}, {"-file", "1_t", "-out", "t"}, 1,
        kStart + "Output file '1_t' is the input file '1_t'; choose another output name\n", {{"1_t", "a\nb\n"}}},

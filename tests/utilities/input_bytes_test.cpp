@@ -6,42 +6,24 @@
 
 #include <algorithm>
 
-#include "tests/utilities/mode_run.h"
+#include "tests/utilities/mode_table.h"
+#include "utilities/lines.h"
 
 namespace {
 
-struct ModeRun {
-  std::string mode;
-  moderun::Words options;  // the input is in.txt; the output is out.txt (pieces 1_out.txt ...)
-  std::string output;
-};
+using moderun::kModes;
+using moderun::Mode;
 
-// Tab-separated marker, name, value rows, such as the scan's result files hold.
-const std::vector<ModeRun> kRuns = {
-    {"changedelim", {"-delim2", "comma"}, "out.txt"},
-    {"extract", {"-delim", "tab", "-columns", "1-3", "-rows", "1-9"}, "out.txt"},
-    {"combitable", {"-delim", "tab", "-columns", "1-3"}, "out.txt"},
-    {"transpose", {"-delim", "tab"}, "out.txt"},
-    {"fragmentrows", {"-fragmentsize", "2"}, "1_out.txt"},
-    {"singlemath", {"-columns", "3"}, "out.txt"},
-    {"multicount", {"-list", "ids.txt"}, "out.txt"},
-    {"remseqdup", {}, "out.txt"},
-    {"findbetter", {"-column", "2", "-valuecolumn", "3", "-header", "no"}, "out.txt"},
-    {"multifilter", {"-header", "no", "-filter", "3_S_1"}, "out.txt"},
-    {"combifilter", {"-column", "2", "-valuecolumn", "3", "-iddelim", "slash", "-header", "no"}, "out.txt"},
-    {"extractid", {"-column", "1", "-is", "m1"}, "out.txt"},
-};
-
-moderun::Outcome runOn(const ModeRun& r, const std::string& table, const std::string& ids) {
-  moderun::Words words = {"-file", "in.txt", "-out", "out.txt"};
-  words.insert(words.end(), r.options.begin(), r.options.end());
-  return moderun::run(r.mode, {{"in.txt", table}, {"ids.txt", ids}}, words, r.output);
+// The input is in.txt, the list ids.txt; the output is out.txt (or its first piece).
+moderun::Outcome runOn(const Mode& r, const std::string& table, const std::string& ids) {
+  return moderun::run(r.word, {{"in.txt", table}, {"ids.txt", ids}},
+                      moderun::invocation(r, {"-file", "in.txt", "-out", "out.txt"}), moderun::firstOutput(r, "out.txt"));
 }
 
 TEST(InputBytes, ByteOrderMarkIsNoPartOfTheFirstField) {
   const std::string table = "m1\tA\t0.5\nm1\tA/B\t0.1\nm2\tB\t2\n";
-  for (const ModeRun& r : kRuns) {
-    SCOPED_TRACE(r.mode);
+  for (const Mode& r : kModes) {
+    SCOPED_TRACE(r.word);
     const moderun::Outcome plain = runOn(r, table, "m1\n");
     const moderun::Outcome marked = runOn(r, "\xEF\xBB\xBF" + table, "m1\n");
     EXPECT_EQ(plain.status, 0);
@@ -58,14 +40,16 @@ struct Written {
   std::string output;
 };
 
-Written runIn(const ModeRun& r, const std::string& table, const std::string& ids, const std::string& locale) {
+Written runIn(const Mode& r, const std::string& table, const std::string& ids, const std::string& locale) {
   e2e::TempDir dir;
   e2e::writeFile(dir.file("in.txt"), table);
   e2e::writeFile(dir.file("ids.txt"), ids);
-  moderun::Words words = {"-M", r.mode, "-file", "in.txt", "-out", "out.txt"};
-  words.insert(words.end(), r.options.begin(), r.options.end());
+  moderun::Words words = {"-M", r.word};
+  const moderun::Words options = moderun::invocation(r, {"-file", "in.txt", "-out", "out.txt"});
+  words.insert(words.end(), options.begin(), options.end());
   const e2e::RunResult result = e2e::run(words, dir.path(), {{"LC_ALL", locale}});
-  const std::string out = e2e::fileExists(dir.file(r.output)) ? e2e::readFile(dir.file(r.output)) : "<none>";
+  const std::string output = moderun::firstOutput(r, "out.txt");
+  const std::string out = e2e::fileExists(dir.file(output)) ? e2e::readFile(dir.file(output)) : "<none>";
   return {result.status, e2e::maskTimes(result.out) + result.err, out};
 }
 
@@ -74,22 +58,28 @@ std::string replaced(std::string text, char mark, const std::string& bytes) {
   return text;
 }
 
+// The modes, extractid keeping the rows whose marker contains m1: here the markers carry more
+// bytes than m1.
+std::vector<Mode> withContains(std::vector<Mode> modes) {
+  for (Mode& r : modes)
+    if (r.word == "extractid") r.options = {"-column", "1", "-contains", "m1"};
+  return modes;
+}
+
 // Each mode that copies fields, on names and markers holding a Latin-1 letter, an invalid
 // UTF-8 sequence and a stray continuation byte: the output is what the same table with a
 // plain letter in their place gives, with the bytes put back.
 TEST(InputBytes, BytesOfCopiedFieldsPassThrough) {
   const std::string table = "m1Q\tAQ\t0.5\nm1Q\tAQ/B\t0.1\nm1Q\tB\t2\nm2\tBQ\t2\n";
-  std::vector<ModeRun> runs = kRuns;
-  for (ModeRun& r : runs)
-    if (r.mode == "extractid") r.options = {"-column", "1", "-contains", "m1"};
+  const std::vector<Mode> runs = withContains(kModes);
   for (const std::string locale : {"C.UTF-8", "C"}) {
-    for (const std::string bytes : {"\xE9", "\xC3\x28", "\x80\xFF"}) {
-      for (const ModeRun& r : runs) {
-        SCOPED_TRACE(r.mode + " in " + locale);
-        const Written plain = runIn(r, table, "m1Q\nAQ\n", locale);
+    for (const Mode& r : runs) {
+      SCOPED_TRACE(r.word + " in " + locale);
+      const Written plain = runIn(r, table, "m1Q\nAQ\n", locale);
+      EXPECT_EQ(plain.status, 0);
+      EXPECT_NE(plain.output.find('Q'), std::string::npos);
+      for (const std::string bytes : {"\xE9", "\xC3\x28", "\x80\xFF"}) {
         const Written raw = runIn(r, replaced(table, 'Q', bytes), replaced("m1Q\nAQ\n", 'Q', bytes), locale);
-        EXPECT_EQ(plain.status, 0);
-        EXPECT_NE(plain.output.find('Q'), std::string::npos);
         EXPECT_EQ(raw.status, 0);
         EXPECT_EQ(raw.console, plain.console);
         EXPECT_TRUE(raw.output == replaced(plain.output, 'Q', bytes)) << raw.output;
@@ -98,10 +88,10 @@ TEST(InputBytes, BytesOfCopiedFieldsPassThrough) {
   }
 }
 
-// A line longer than the read buffer (several megabytes) is read whole by every mode that
-// reads lines.
+// A line longer than two read blocks, the table reader's and changedelim's, is read whole by
+// every mode that reads lines.
 TEST(InputBytes, LinesLongerThanTheReadBuffer) {
-  const std::string longField(9 << 20, 'x');
+  const std::string longField(2 * std::max(kReadBlock, kCopyBlock) + 1000, 'x');
   const std::string table = "1\t" + longField + "\n2\tb\n";
   const std::vector<moderun::ModeCase> cases = {
       {"changedelim", {{"t", table}}, {"-file", "t", "-out", "o", "-delim2", "comma"}, 0, "running changeDelim()\n",
@@ -150,21 +140,18 @@ std::string encoded(const std::string& text, bool wide, bool little) {
 TEST(InputBytes, Utf16And32TablesReadAsUtf8) {
   const std::string table = "m1\xC3\xA9\tA\t0.5\r\nm1\xC3\xA9\tA/B\t0.1\nm2\t\xF0\x9F\x98\x80\t2\n";
   const std::string ids = "m1\xC3\xA9\nA\n";
-  std::vector<ModeRun> runs = kRuns;
-  for (ModeRun& r : runs)
-    if (r.mode == "extractid") r.options = {"-column", "1", "-contains", "m1"};
-  for (const bool wide : {false, true}) {
-    for (const bool little : {false, true}) {
-      for (const ModeRun& r : runs) {
-        SCOPED_TRACE(r.mode + (wide ? " UTF-32" : " UTF-16") + (little ? "LE" : "BE"));
-        const Written plain = runIn(r, table, ids, "C.UTF-8");
+  for (const Mode& r : withContains(kModes)) {
+    const Written plain = runIn(r, table, ids, "C.UTF-8");
+    EXPECT_EQ(plain.status, 0) << r.word;
+    EXPECT_NE(plain.output, "") << r.word;
+    for (const bool wide : {false, true}) {
+      for (const bool little : {false, true}) {
+        SCOPED_TRACE(r.word + (wide ? " UTF-32" : " UTF-16") + (little ? "LE" : "BE"));
         const std::string wideTable = encoded(table, wide, little);
         const Written decoded = runIn(r, wideTable, encoded(ids, wide, little), "C.UTF-8");
-        EXPECT_EQ(plain.status, 0);
-        EXPECT_NE(plain.output, "");
         EXPECT_EQ(decoded.status, 0);
         EXPECT_EQ(decoded.console, plain.console);
-        if (r.mode != "changedelim") {
+        if (r.word != "changedelim") {
           EXPECT_TRUE(decoded.output == plain.output) << decoded.output;
         } else {
           // The byte path: tabs become commas, and the last line gets its line feed.
@@ -185,7 +172,8 @@ TEST(InputBytes, Utf16TableTransposedInPasses) {
     for (int c = 0; c < 7; ++c) table += (c ? "\t" : "") + std::string("\xC3\xA9") + std::to_string(r * 10 + c);
     table += "\n";
   }
-  const ModeRun plain = {"transpose", {"-delim", "tab", "-col-chunk", "2"}, "out.txt"};
+  Mode plain = moderun::modeNamed("transpose");
+  plain.options = {"-delim", "tab", "-col-chunk", "2"};
   const Written expected = runIn(plain, table, "", "C");
   const Written decoded = runIn(plain, encoded(table, false, true), "", "C");
   EXPECT_EQ(decoded.console, expected.console);

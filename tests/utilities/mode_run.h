@@ -123,16 +123,6 @@ inline std::string overwriteRefusal(const std::string& out, const std::string& i
   return "Output file '" + out + "' is the input file '" + input + "'; choose another output name\n";
 }
 
-// Expects the run to stop before writing: status 1, the refusal after `start`, and the file
-// `target` (reached through `out`) still holding `content`.
-inline void expectRefusal(const std::string& mode, const Files& files, const Words& words, const std::string& start,
-                          const std::string& out, const std::string& target, const std::string& content) {
-  const Outcome o = run(mode, files, words, target);
-  EXPECT_EQ(o.status, 1) << out;
-  EXPECT_EQ(o.console, console(mode, words, start + overwriteRefusal(out, target), false)) << out;
-  EXPECT_EQ(o.output, content) << out;
-}
-
 // A case with any number of input and output files: each named output must hold exactly the
 // given text, or (nullopt) must not exist.
 struct ModeCase {

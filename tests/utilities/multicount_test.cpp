@@ -1,3 +1,4 @@
+// multicount: how often each list entry occurs in a column, and failures.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -117,22 +118,11 @@ TEST(MultiCount, OptionAndFileFailures) {
            false},
           {"column -3", {"-list", "ids.txt", "-file", "in.txt", "-out", "o", "-column", "-3"}, column, "o", false},
           {"column x", {"-list", "ids.txt", "-file", "in.txt", "-out", "o", "-column", "x"}, column, "o", false},
-          {"table cannot be opened", {"-list", "ids.txt", "-file", "absent.txt"}, notice + kStart + "Cannot open input file 'absent.txt': No such file or directory\n",
-           "absent.txt.out", false},
           {"list cannot be opened", {"-list", "absent.txt", "-file", "in.txt"},
            notice + kStart + "Cannot open list file 'absent.txt': No such file or directory\n", "in.txt.out", false},
       });
   moderun::expectRun("multicount", files, {"-list", "ids.txt", "-file", "in.txt", "-column", "1"}, "in.txt.out",
                      notice + kStart, "A 1", "formed output name");
-}
-
-// The list is an input too: an output named like it would destroy it before it is read.
-TEST(MultiCount, RefusesToOverwriteTableOrList) {
-  const moderun::Files files = {{"ids.txt", "A\n"}, {"in.txt", "A\tB\n"}};
-  moderun::expectRefusal("multicount", files, {"-list", "ids.txt", "-file", "in.txt", "-out", "./in.txt"}, kStart,
-                         "./in.txt", "in.txt", "A\tB\n");
-  moderun::expectRefusal("multicount", files, {"-list", "ids.txt", "-file", "in.txt", "-out", "./ids.txt"}, kStart,
-                         "./ids.txt", "ids.txt", "A\n");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// remseqdup: each run of equal cells in a column once, with its length, and failures.
 #include <gtest/gtest.h>
 
 #include "tests/utilities/mode_run.h"
@@ -83,16 +84,9 @@ TEST(RemSeqDup, OptionAndFileFailures) {
           {"column 0", {"-file", "in.txt", "-column", "0"}, notice + column, "in.txt.out", false},
           {"column -1", {"-file", "in.txt", "-out", "o", "-column", "-1"}, column, "o", false},
           {"column x", {"-file", "in.txt", "-out", "o", "-column", "x"}, column, "o", false},
-          {"input cannot be opened", {"-file", "absent.txt"}, notice + kStart + "Cannot open input file 'absent.txt': No such file or directory\n", "absent.txt.out",
-           false},
       });
   moderun::expectRun("remseqdup", {{"in.txt", "a\n"}}, {"-file", "in.txt", "-column", "1"}, "in.txt.out",
                      notice + kStart, "a 1\n", "formed output name");
-}
-
-TEST(RemSeqDup, RefusesToOverwriteItsInput) {
-  moderun::expectRefusal("remseqdup", {{"in.txt", "a\n"}}, {"-file", "in.txt", "-out", "./in.txt"}, kStart,
-                         "./in.txt", "in.txt", "a\n");
 }
 
 }  // namespace

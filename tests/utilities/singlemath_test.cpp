@@ -1,3 +1,4 @@
+// singlemath: a function applied to the selected columns, its domains, and failures.
 #include <gtest/gtest.h>
 
 #include "tests/utilities/mode_run.h"
@@ -127,18 +128,11 @@ TEST(SingleMath, OptionFailuresAndNaming) {
           {"no -columns", {"-file", "in.txt"}, notice + "Columns incorrectly specified\n", "in.txt.out", false},
           {"no -columns, -out given", {"-file", "in.txt", "-out", "o.txt"}, "Columns incorrectly specified\n",
            "o.txt", false},
-          {"input cannot be opened", {"-file", "absent.txt", "-columns", "1"}, notice + kStart + "Cannot open input file 'absent.txt': No such file or directory\n", "absent.txt.out",
-           false},
           {"empty -file value", {"-file", "", "-out", "o.txt", "-columns", "1"},
            std::string(kStart) + "Cannot open input file '': No such file or directory\n", "o.txt", false},
       });
   moderun::expectRun("singlemath", {{"in.txt", "4\n"}}, {"-file", "in.txt", "-columns", "1", "-function", "rev"},
                      "in.txt.out", notice + kStart, "-4\n", "formed output name");
-}
-
-TEST(SingleMath, RefusesToOverwriteItsInput) {
-  moderun::expectRefusal("singlemath", {{"in.txt", "4\n"}}, {"-file", "in.txt", "-columns", "1", "-out", "./in.txt"},
-                         kStart, "./in.txt", "in.txt", "4\n");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// transpose: rows become columns, in chunks of columns, with the rows of unusual width named.
 #include "tests/utilities/mode_run.h"
 
 namespace {
@@ -34,10 +35,6 @@ TEST(Transpose, Cases) {
       {"default output name", {{"t", kFive}}, {"-file", "t"}, 0, "output name = input name + '.out'\n" + kStart,
        {{"t.out", "a1 b1\na2 b2\na3 b3\na4 b4\na5 b5\n"}}},
       {"-file absent", {}, {"-out", "o"}, 1, "You need to specify '-file'.\n\n", {{"o", std::nullopt}}},
-      {"input missing: no output made", {}, {"-file", "none", "-out", "o"}, 1,
-       kStart + "Cannot open input file 'none': No such file or directory\n", {{"o", std::nullopt}}},
-      {"never overwrites its input", {{"t", kFive}}, {"-file", "t", "-out", "t"}, 1,
-       kStart + "Output file 't' is the input file 't'; choose another output name\n", {{"t", kFive}}},
   };
   for (const char* chunk : {"1", "2", "3", "5", "0", "-4", "x"})
     cases.push_back({std::string("chunk ") + chunk, {{"t", kTab}},

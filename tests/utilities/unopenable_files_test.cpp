@@ -2,35 +2,14 @@
 // and the reason, status 1, nothing on standard error, and an earlier result left as it was.
 #include <sys/stat.h>
 
-#include "tests/utilities/mode_run.h"
+#include "tests/utilities/mode_table.h"
 
 namespace {
 
+using moderun::kModes;
+using moderun::Mode;
+
 const std::string kEarlier = "an earlier result\n";
-
-struct Mode {
-  std::string word;
-  moderun::Words options;  // everything but "-file" and "-out"
-  std::string start;       // printed before the files are opened
-  bool textNames;          // an empty "-file" or "-out" value is a name (not absent)
-  std::string piece;       // the first output file written for "-out" old.out
-};
-
-const std::vector<Mode> kModes = {
-    {"changedelim", {"-delim1", "comma"}, "running changeDelim()\n", false, "old.out"},
-    {"extract", {"-columns", "1", "-rows", "1"}, "running extract()\n\n", true, "old.out"},
-    {"combitable", {"-columns", "1-2"}, "running combiTable()\n\n", false, "old.out"},
-    {"transpose", {}, "running transpose()\n\n", true, "old.out"},
-    {"fragmentrows", {}, "running fragmentRows()\n", true, "1_old.out"},
-    {"singlemath", {"-columns", "1"}, "running singleMath()\n\n", true, "old.out"},
-    {"multicount", {"-list", "ids.txt"}, "running multiCount()\n\n", true, "old.out"},
-    {"remseqdup", {}, "running remSeqDup()\n\n", true, "old.out"},
-    {"findbetter", {"-valuecolumn", "2"}, "running findBetter()\n\n", true, "old.out"},
-    // multifilter prints its start line only once its files are open and its filter read.
-    {"multifilter", {"-filter", "P_S_1", "-header", "no"}, "", true, "old.out"},
-    {"combifilter", {"-valuecolumn", "2"}, "running combiFilter()\n\n", true, "old.out"},
-    {"extractid", {"-is", "a"}, "running extractID()\n\n", true, "old.out"},
-};
 
 struct Unopenable {
   const char* what;
@@ -49,27 +28,39 @@ const std::vector<Unopenable> kCases = {
      "Cannot open output file 'nodir/x.out': No such file or directory\n", false},
 };
 
+// Runs mode with options in a directory that holds in.txt, ids.txt, the directory adir and,
+// unless `earlier` is empty, the file `earlier` holding kEarlier: status 1, `message` after the
+// start line, nothing on standard error, the earlier file unchanged and `absent` not made.
 void expectRefused(const Mode& mode, const moderun::Words& options, const std::string& message,
-                   const std::string& what) {
+                   const std::string& what, const std::string& earlier, const std::string& absent = "") {
   SCOPED_TRACE(mode.word + ": " + what);
   e2e::TempDir dir;
   ASSERT_EQ(mkdir(dir.file("adir").c_str(), 0755), 0);
   e2e::writeFile(dir.file("in.txt"), "a\t1\n");
   e2e::writeFile(dir.file("ids.txt"), "a\n");
-  e2e::writeFile(dir.file(mode.piece), kEarlier);
+  if (!earlier.empty()) e2e::writeFile(dir.file(earlier), kEarlier);
   moderun::Words words = {"-M", mode.word};
   words.insert(words.end(), options.begin(), options.end());
   const e2e::RunResult r = e2e::run(words, dir.path());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(e2e::maskTimes(r.out), moderun::console(mode.word, options, mode.start + message, false));
+  EXPECT_EQ(e2e::maskTimes(r.out), moderun::console(mode.word, options, message, false));
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(e2e::readFile(dir.file(mode.piece)), kEarlier);
+  if (!earlier.empty()) {
+    EXPECT_EQ(e2e::readFile(dir.file(earlier)), kEarlier);
+  }
+  if (!absent.empty()) {
+    EXPECT_FALSE(e2e::fileExists(dir.file(absent))) << absent;
+  }
+}
+
+// With an earlier result in the first file that "-out" old.out names.
+void expectRefused(const Mode& mode, const moderun::Words& options, const std::string& message,
+                   const std::string& what) {
+  expectRefused(mode, options, mode.start + message, what, moderun::firstOutput(mode, "old.out"));
 }
 
 moderun::Words withFiles(const Mode& mode, const std::string& file, const std::string& out) {
-  moderun::Words words = {"-file", file, "-out", out};
-  words.insert(words.end(), mode.options.begin(), mode.options.end());
-  return words;
+  return moderun::invocation(mode, {"-file", file, "-out", out});
 }
 
 TEST(UnopenableFiles, EveryModeNamesTheFileAndKeepsEarlierResults) {
@@ -78,8 +69,8 @@ TEST(UnopenableFiles, EveryModeNamesTheFileAndKeepsEarlierResults) {
       if (c.needsTextNames && !mode.textNames) continue;
       std::string message = c.message;
       // fragmentrows numbers its pieces in front of the file name.
-      const size_t piece = message.find("x.out");
-      if (mode.word == "fragmentrows" && piece != std::string::npos) message.replace(piece, 5, "1_x.out");
+      const size_t piece = message.find(c.out);
+      if (piece != std::string::npos) message.replace(piece, c.out.size(), moderun::firstOutput(mode, c.out));
       expectRefused(mode, withFiles(mode, c.file, c.out), message, c.what);
     }
   }
@@ -87,7 +78,7 @@ TEST(UnopenableFiles, EveryModeNamesTheFileAndKeepsEarlierResults) {
 
 TEST(UnopenableFiles, OutputThatIsADirectoryOrHasNoName) {
   for (const Mode& mode : kModes) {
-    if (mode.word == "fragmentrows") continue;  // its pieces never carry the bare name
+    if (mode.pieces) continue;  // its pieces never carry the bare name
     expectRefused(mode, withFiles(mode, "in.txt", "adir"), "Cannot open output file 'adir': Is a directory\n",
                   "output is a directory");
     if (mode.textNames)
@@ -96,9 +87,22 @@ TEST(UnopenableFiles, OutputThatIsADirectoryOrHasNoName) {
   }
 }
 
+// An input that cannot be opened ends the run before any output is made, under the formed
+// output name (announced first by the modes that announce it) or the given one.
+TEST(UnopenableFiles, MissingInputMakesNoOutput) {
+  const std::string message = "Cannot open input file 'absent.txt': No such file or directory\n";
+  const std::string notice = "output name = input name + '.out'\n";
+  for (const Mode& mode : kModes) {
+    expectRefused(mode, moderun::invocation(mode, {"-file", "absent.txt"}),
+                  (mode.notice ? notice : "") + mode.start + message, "formed output name", "",
+                  moderun::firstOutput(mode, "absent.txt.out"));
+    expectRefused(mode, withFiles(mode, "absent.txt", "o"), mode.start + message, "given output name", "",
+                  moderun::firstOutput(mode, "o"));
+  }
+}
+
 TEST(UnopenableFiles, MulticountListIsOpenedBeforeTheOutput) {
-  const Mode& multicount = kModes[6];
-  ASSERT_EQ(multicount.word, "multicount");
+  const Mode& multicount = moderun::modeNamed("multicount");
   for (const std::string list : {"nosuch.txt", "adir", ""}) {
     const moderun::Words words = {"-list", list, "-file", "in.txt", "-out", "old.out"};
     const std::string reason = list == "adir" ? "Is a directory" : "No such file or directory";
