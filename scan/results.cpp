@@ -68,7 +68,7 @@ class RowText {
   char* end_ = nullptr;
 };
 
-RowText row;
+thread_local RowText row;  // each worker thread writes rows of its own
 
 // What the columns of each layout read.
 struct MainArgs {

@@ -21,6 +21,8 @@
 // Every failure ends the run through app/fail.h.
 #pragma once
 
+#include <vector>
+
 void switches();            // options and settings, then getData()
 void getData();             // the whole scan: inputs, checks, marker pass, orderly end
 void initializeAnalysis();  // reference tables and header lines
@@ -30,3 +32,14 @@ void statsOnly();           // the genotype-statistics row of a stats-only run
 void dataAnalysis();        // per-trait regression, limits and result rows
 float getInfo2(int last);   // info score over the packed entries 0..last; NaN when undefined
 void phenotypesChanged();   // phenoMat, phenorows or phenolength changed: dataAnalysis re-reads them
+
+// dataAnalysis() may hold markers back to analyse several in one pass over the phenotypes:
+// from analyseInBlocks(n, analysed) on, this thread's dataAnalysis() queues the current
+// marker and analyses the queue when n are held (n 1: each at once, as without a call);
+// finishAnalyses() analyses what is held. Rows come out in marker order either way. With
+// analysed, an analysed marker's number goes there rather than counting towards a progress
+// line; countProgress() counts it, in marker order, on the main thread.
+void analyseInBlocks(int markers, std::vector<int>* analysed);
+void finishAnalyses();
+void countProgress(int marker);
+void prepareAnalysis();     // what dataAnalysis reads, made before worker threads start
