@@ -29,11 +29,11 @@ void MarkerJob::fail(std::string text, bool stderrStream) {
 }
 
 int markersPerJob(int individuals) {
-  // The four arrays of a marker take 16 bytes per individual. At least a few markers, so that
-  // the phenotypes are read once for several even where a marker's arrays are large.
-  constexpr long kArrayBytes = 8L << 20;
+  // The four arrays of a marker take 16 bytes per individual: a job's should fit in a core's
+  // share of the last-level cache.
+  constexpr long kArrayBytes = 4L << 20;
   const long fit = kArrayBytes / (16L * std::max(individuals, 1));
-  return static_cast<int>(std::max(4L, std::min<long>(kMarkersAtOnce, fit)));
+  return static_cast<int>(std::max(1L, std::min<long>(kMarkersAtOnce, fit)));
 }
 
 int markerWorkers() {
@@ -45,13 +45,14 @@ namespace {
 
 // A worker thread's current-marker arrays, made on its first job (the main thread's come
 // from getData) and kept for the thread's life.
-thread_local std::vector<float> workerArrays;
+thread_local std::unique_ptr<float[]> workerArrays;
 
 void ensureMarkerArrays() {
   if (gdata) return;
   const size_t geno = static_cast<size_t>(genolength), n = static_cast<size_t>(phenolength);
-  workerArrays.assign(geno + 4 * n, 0);
-  gdata = workerArrays.data();
+  // Left unset: each marker fills what it reads.
+  workerArrays.reset(new float[geno + 4 * n]);
+  gdata = workerArrays.get();
   individual = gdata + geno;
   countAA = individual + n;
   countAB = countAA + n;

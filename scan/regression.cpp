@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "app/globals.h"
@@ -65,7 +66,7 @@ struct SummaryTrackers {
 struct SharedLanes {
   bool ready = false;
   int64_t generation = 0;  // counts the builds, so that each thread's sums below follow
-  std::vector<double> room;  // blocks * traitLanesRoom(phenolength)
+  std::unique_ptr<double[]> room;  // blocks * traitLanesRoom(phenolength), set by fillTraitLanes
   std::vector<TraitLanes> blocks;
 };
 
@@ -89,11 +90,12 @@ thread_local LaneCache cache;
 void prepareLanes() {
   const int blocks = (phenorows + kTraitLanes - 1) / kTraitLanes;
   const size_t room = traitLanesRoom(phenolength);
-  lanes.room.assign(static_cast<size_t>(blocks) * room, 0);
+  lanes.room.reset();
+  lanes.room.reset(new double[static_cast<size_t>(blocks) * room]);
   lanes.blocks.assign(blocks, TraitLanes());
   for (int b = 0; b < blocks; ++b) {
     fillTraitLanes(phenoMat + b * kTraitLanes, std::min(kTraitLanes, phenorows - b * kTraitLanes),
-                   phenolength, na_value, lanes.room.data() + static_cast<size_t>(b) * room,
+                   phenolength, na_value, lanes.room.get() + static_cast<size_t>(b) * room,
                    &lanes.blocks[b]);
   }
   ++lanes.generation;
@@ -116,7 +118,9 @@ void followLanes() {
 // with the record's, its texts too), and what the passes give it per block.
 struct QueuedMarker {
   std::string chrom, rsnumber, rsposition, alleleA, alleleB;
-  std::vector<float> own;  // room for the four arrays
+  // Room for the four arrays, left unset: a marker's split fills them before they are read.
+  std::unique_ptr<float[]> own;
+  size_t ownSize = 0;
   float *individual = nullptr, *countAA = nullptr, *countAB = nullptr, *countBB = nullptr;
   float AA = 0, AB = 0, BB = 0;
   int XX = 0;
@@ -132,8 +136,11 @@ struct QueuedMarker {
 
   void fit(int individuals, size_t blocks) {
     const size_t n = static_cast<size_t>(individuals);
-    if (own.size() != 4 * n) own.assign(4 * n, 0);
-    individual = own.data();
+    if (ownSize != 4 * n) {
+      own.reset(new float[4 * n]);
+      ownSize = 4 * n;
+    }
+    individual = own.get();
     countAA = individual + n;
     countAB = countAA + n;
     countBB = countAB + n;
@@ -209,8 +216,11 @@ void giveBackArrays() {
 // what they computed for it.
 void noteUnusableSet(QueuedMarker& q) {
   q.unusable.clear();
-  for (int i = 0; i < phenolength; ++i)
-    if (q.individual[i] == -1) q.unusable.push_back(i);
+  // Only an unusable genotype has the dosage -1 (probabilities are never negative): a marker
+  // without one needs no look.
+  if (q.XX > 0)
+    for (int i = 0; i < phenolength; ++i)
+      if (q.individual[i] == -1) q.unusable.push_back(i);
   if (q.unusable != cache.unusable) {
     cache.unusable = q.unusable;
     ++cache.set;
