@@ -62,8 +62,8 @@ BgenParser::BgenParser(std::string const& filename)
     bg::read_offset(*m_input, &m_data_offset);
     bg::read_header_block(*m_input, &m_header);
     if (m_header.flags & bg::e_SampleIdentifiers) {
-      bg::read_sample_identifier_block(
-          *m_input, m_header, [this](std::string id) { m_sample_names.push_back(id); });
+      // Read through and checked; the scan has no use for the identifiers themselves.
+      bg::read_sample_identifier_block(*m_input, m_header, [](std::string const&) {});
       m_samples_named = true;
     }
   } catch (std::bad_alloc const&) {

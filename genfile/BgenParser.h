@@ -104,7 +104,6 @@ class BgenParser {
   State m_state;
   bool m_samples_named;
   genfile::bgen::uint32_t m_number_of_alleles;  // of the current variant
-  std::vector<std::string> m_sample_names;
   std::vector<genfile::byte_t> m_raw_block;
   std::vector<genfile::byte_t> m_plain_block;
   SampleShape m_other_sample;

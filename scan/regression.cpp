@@ -215,12 +215,7 @@ void giveBackArrays() {
 // genotypes as the one before (on this thread) keeps the set number, and the blocks reuse
 // what they computed for it.
 void noteUnusableSet(QueuedMarker& q) {
-  q.unusable.clear();
-  // Only an unusable genotype has the dosage -1 (probabilities are never negative): a marker
-  // without one needs no look.
-  if (q.XX > 0)
-    for (int i = 0; i < phenolength; ++i)
-      if (q.individual[i] == -1) q.unusable.push_back(i);
+  findUnusable(q.individual, phenolength, &q.unusable);
   if (q.unusable != cache.unusable) {
     cache.unusable = q.unusable;
     ++cache.set;
