@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <utility>
 
 #include "app/fail.h"
 #include "app/globals.h"
+#include "scan/largearrays.h"
 #include "scan/ols.h"
 #include "scan/scan.h"
 
@@ -45,13 +47,14 @@ namespace {
 
 // A worker thread's current-marker arrays, made on its first job (the main thread's come
 // from getData) and kept for the thread's life.
-thread_local std::unique_ptr<float[]> workerArrays;
+thread_local LargeArray<float> workerArrays;
 
 void ensureMarkerArrays() {
   if (gdata) return;
   const size_t geno = static_cast<size_t>(genolength), n = static_cast<size_t>(phenolength);
   // Left unset: each marker fills what it reads.
-  workerArrays.reset(new float[geno + 4 * n]);
+  workerArrays = allocateLarge<float>(geno + 4 * n);
+  if (!workerArrays) throw std::bad_alloc();
   gdata = workerArrays.get();
   individual = gdata + geno;
   countAA = individual + n;

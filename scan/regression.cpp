@@ -5,10 +5,12 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "app/globals.h"
 #include "scan/genostats.h"
+#include "scan/largearrays.h"
 #include "scan/ols.h"
 #include "scan/pvalue.h"
 #include "scan/results.h"
@@ -66,7 +68,7 @@ struct SummaryTrackers {
 struct SharedLanes {
   bool ready = false;
   int64_t generation = 0;  // counts the builds, so that each thread's sums below follow
-  std::unique_ptr<double[]> room;  // blocks * traitLanesRoom(phenolength), set by fillTraitLanes
+  LargeArray<double> room;  // blocks * traitLanesRoom(phenolength), set by fillTraitLanes
   std::vector<TraitLanes> blocks;
 };
 
@@ -91,7 +93,8 @@ void prepareLanes() {
   const int blocks = (phenorows + kTraitLanes - 1) / kTraitLanes;
   const size_t room = traitLanesRoom(phenolength);
   lanes.room.reset();
-  lanes.room.reset(new double[static_cast<size_t>(blocks) * room]);
+  lanes.room = allocateLarge<double>(static_cast<size_t>(blocks) * room);
+  if (!lanes.room) throw std::bad_alloc();
   lanes.blocks.assign(blocks, TraitLanes());
   for (int b = 0; b < blocks; ++b) {
     fillTraitLanes(phenoMat + b * kTraitLanes, std::min(kTraitLanes, phenorows - b * kTraitLanes),
@@ -119,7 +122,7 @@ void followLanes() {
 struct QueuedMarker {
   std::string chrom, rsnumber, rsposition, alleleA, alleleB;
   // Room for the four arrays, left unset: a marker's split fills them before they are read.
-  std::unique_ptr<float[]> own;
+  LargeArray<float> own;
   size_t ownSize = 0;
   float *individual = nullptr, *countAA = nullptr, *countAB = nullptr, *countBB = nullptr;
   float AA = 0, AB = 0, BB = 0;
@@ -137,7 +140,8 @@ struct QueuedMarker {
   void fit(int individuals, size_t blocks) {
     const size_t n = static_cast<size_t>(individuals);
     if (ownSize != 4 * n) {
-      own.reset(new float[4 * n]);
+      own = allocateLarge<float>(4 * n);
+      if (!own) throw std::bad_alloc();
       ownSize = 4 * n;
     }
     individual = own.get();
