@@ -74,8 +74,12 @@ dummy() {
   local name=$1 n=$2 m=$3
   plink2 --dummy "$n" "$m" pheno-ct=5 scalar-pheno dosage-freq=0.8 --out "$name.dummy" >/dev/null
   plink2 --pfile "$name.dummy" --export bgen-1.2 bits=8 --out "$name" >/dev/null
-  awk 'NR > 1 {for (j = 3; j <= NF; j++) v[j] = v[j] " " $j} END {for (j = 3; j <= NF; j++) print "PHENO" j - 2 v[j]}' \
-    "$name.dummy.psam" >"$name.pheno"
+  local j
+  for j in 3 4 5 6 7; do  # one column of the .psam per trait line
+    printf 'PHENO%d' $((j - 2))
+    awk -v j=$j 'NR > 1 {printf " %s", $j}' "$name.dummy.psam"
+    echo
+  done >"$name.pheno"
   awk 'NR == 1 {printf "#FID\tIID"; for (j = 3; j <= NF; j++) printf "\t%s", $j; print ""}
        NR > 1 {printf "%s\t%s", $1, $1; for (j = 3; j <= NF; j++) printf "\t%s", $j; print ""}' \
     "$name.dummy.psam" >"$name.plink-pheno"

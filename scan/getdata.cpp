@@ -16,6 +16,7 @@
 #include "scan/bgenpass.h"
 #include "scan/genotext.h"
 #include "scan/lines.h"
+#include "scan/markerpass.h"
 #include "scan/phenotype.h"
 #include "scan/scan.h"
 #include "ttables/registry.h"
@@ -221,7 +222,7 @@ void readPhenotypeValues() {
   FILE* f = openInput("phenotype", Phenoname);
   std::string error;
   if (!readPhenotypes(f, phenorows, phenolength, Missing.toLocal8Bit(), na_value, phenoNames,
-                      phenoMat, &error)) {
+                      phenoMat, &error, markerWorkers())) {
     failf("Error in phenotype file %s, %s\n", phenoName.constData(), error.c_str());
   }
   fclose(f);
