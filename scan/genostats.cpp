@@ -168,9 +168,11 @@ void findUnusable(const float* dosage, int count, std::vector<int>* out) {
     const __m128 b = _mm_cmpeq_ps(_mm_loadu_ps(dosage + i + 4), minusOne);
     const __m128 c = _mm_cmpeq_ps(_mm_loadu_ps(dosage + i + 8), minusOne);
     const __m128 d = _mm_cmpeq_ps(_mm_loadu_ps(dosage + i + 12), minusOne);
-    if (_mm_movemask_ps(_mm_or_ps(_mm_or_ps(a, b), _mm_or_ps(c, d))) == 0) continue;
-    for (int k = i; k < i + 16; ++k)
-      if (dosage[k] == -1) out->push_back(k);
+    for (unsigned m = static_cast<unsigned>(_mm_movemask_ps(a) | _mm_movemask_ps(b) << 4 |
+                                            _mm_movemask_ps(c) << 8 | _mm_movemask_ps(d) << 12);
+         m != 0; m &= m - 1) {
+      out->push_back(i + __builtin_ctz(m));
+    }
   }
 #endif
   for (; i < count; ++i)
