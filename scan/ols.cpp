@@ -414,7 +414,10 @@ PLUVANT_INLINE void residualAll(const TraitLanes* blocks, int count, const float
                                 const double (*b)[kTraitLanes], const double (*a)[kTraitLanes],
                                 const double (*mean)[kTraitLanes], bool total, Span span,
                                 double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]) {
-  if (total) {
+  if (total && count == 2 && blocks[1].traits <= 2) {
+    // Three pairs of lanes in all: their sums fit in the registers together.
+    residualGroup<2, true, true>(blocks, x, b, a, mean, span, ssres, sstot);
+  } else if (total) {
     // Twice the sums: one block at a time keeps them in registers.
     for (int g = 0; g < count; ++g) {
       if (blocks[g].traits <= 2)
