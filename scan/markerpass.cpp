@@ -93,13 +93,18 @@ MarkerPassBase::~MarkerPassBase() { workers_.stop(); }
 
 void MarkerPassBase::runJob(int slot) {
   MarkerJob& job = *jobs_[static_cast<size_t>(slot)];
-  ensureMarkerArrays();
   job.analysed.clear();
-  JobFiles files(job);
-  analyseInBlocks(markersPerJob(phenolength), &job.analysed);
-  work_(job);
-  finishAnalyses();
-  analyseInBlocks(1, nullptr);
+  try {
+    ensureMarkerArrays();
+    JobFiles files(job);
+    analyseInBlocks(markersPerJob(phenolength), &job.analysed);
+    work_(job);
+    finishAnalyses();
+    analyseInBlocks(1, nullptr);
+  } catch (const std::bad_alloc&) {
+    // As the main thread's marker arrays would have failed.
+    job.fail("Memory error2", true);
+  }
   fflush(job.main);
   fflush(job.summary);
 }

@@ -156,18 +156,7 @@ struct QueuedMarker {
     sstotFresh.resize(residuals.size());
   }
   MarkerView view() const {
-    MarkerView m;
-    m.id = rsnumber.c_str();
-    m.chromosome = chrom.c_str();
-    m.position = rsposition.c_str();
-    m.alleleA = alleleA.c_str();
-    m.alleleB = alleleB.c_str();
-    m.aa = AA;
-    m.ab = AB;
-    m.bb = BB;
-    m.errors = XX;
-    m.mac = MAC;
-    return m;
+    return markerView(rsnumber, chrom, rsposition, alleleA, alleleB, AA, AB, BB, XX, MAC);
   }
 };
 
