@@ -29,7 +29,9 @@ for variant in release sanitize clang scalar thread; do
               -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
               -DPLUVANT_WERROR=ON
             targets=(--target pluvant test_genfile test_scan)
-            tests=(-R '^(ScanResults|ScanFailures|ScanInput|ScanThreads|SlotWorkers|BgenScan|ReadAheadFailures)\.') ;;
+            # The slow tier's minute-long lines add nothing here that the others do not.
+            tests=(-R '^(ScanResults|ScanFailures|ScanInput|ScanThreads|SlotWorkers|BgenScan|ReadAheadFailures)\.'
+                   -LE slow) ;;
   esac
   cmake --build "$dir" -j "$jobs" "${targets[@]}"
   # A sanitizer report fails the run: the tests see its exit status and its text.
