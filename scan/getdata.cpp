@@ -131,6 +131,8 @@ FILE* openResult(const char* role, const QString& name) {
 FILE* openInput(const char* role, const QString& name) {
   FILE* f = fopen(name.toLocal8Bit().constData(), "r");
   if (!f) failToOpen(role, name, errno ? errno : EIO);
+  // Phenotype lines run to megabytes at biobank sizes: fewer, larger reads.
+  setvbuf(f, nullptr, _IOFBF, size_t{1} << 20);
   return f;
 }
 

@@ -214,25 +214,34 @@ void countUsed(const TraitLanes& block, const int* unusable, int unusableCount, 
 
 }  // namespace
 
-void fillTraitLanes(const double* const* rows, int traits, int count, double missing, double* room,
-                    TraitLanes* block) {
-  const size_t values = static_cast<size_t>(count) * kTraitLanes;
+void startTraitLanes(int traits, int count, double* room, TraitLanes* block) {
   block->traits = traits;
   block->count = count;
   block->y = room;
-  block->mask = room + values;
+  block->mask = room + static_cast<size_t>(count) * kTraitLanes;
   for (int l = 0; l < kTraitLanes; ++l) block->present[l] = 0;
-  for (int i = 0; i < count; ++i) {
+}
+
+void fillTraitLanePart(const double* const* rows, double missing, int begin, int end, TraitLanes* block,
+                       int (&present)[kTraitLanes]) {
+  const int traits = block->traits;
+  for (int i = begin; i < end; ++i) {
     for (int l = 0; l < kTraitLanes; ++l) {
       const size_t k = static_cast<size_t>(i) * kTraitLanes + l;
       const double v = l < traits ? rows[l][i] : missing;
-      const bool present = l < traits && v != missing;
-      block->y[k] = present ? v : 0.0;
-      const uint64_t m64 = present ? ~uint64_t{0} : 0;
+      const bool here = l < traits && v != missing;
+      block->y[k] = here ? v : 0.0;
+      const uint64_t m64 = here ? ~uint64_t{0} : 0;
       std::memcpy(&block->mask[k], &m64, sizeof m64);
-      block->present[l] += present;
+      present[l] += here;
     }
   }
+}
+
+void fillTraitLanes(const double* const* rows, int traits, int count, double missing, double* room,
+                    TraitLanes* block) {
+  startTraitLanes(traits, count, room, block);
+  fillTraitLanePart(rows, missing, 0, count, block, block->present);
 }
 
 namespace {

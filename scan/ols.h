@@ -70,6 +70,13 @@ constexpr size_t traitLanesRoom(int count) { return static_cast<size_t>(count) *
 void fillTraitLanes(const double* const* rows, int traits, int count, double missing, double* room,
                     TraitLanes* block);
 
+// fillTraitLanes in parts, so that several threads can fill one block: startTraitLanes sets up
+// the block as fillTraitLanes would; fillTraitLanePart fills individuals [begin, end) of it and
+// adds the phenotypes present there to present.
+void startTraitLanes(int traits, int count, double* room, TraitLanes* block);
+void fillTraitLanePart(const double* const* rows, double missing, int begin, int end, TraitLanes* block,
+                       int (&present)[kTraitLanes]);
+
 struct LaneSums {
   int n[kTraitLanes];
   int errors[kTraitLanes];

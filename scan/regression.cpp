@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "app/workers.h"
 #include "scan/genostats.h"
 #include "scan/largearrays.h"
+#include "scan/markerpass.h"
 #include "scan/ols.h"
 #include "scan/pvalue.h"
 #include "scan/results.h"
@@ -97,10 +99,40 @@ void prepareLanes() {
   if (!lanes.room) throw std::bad_alloc();
   lanes.blocks.assign(blocks, TraitLanes());
   for (int b = 0; b < blocks; ++b) {
-    fillTraitLanes(phenoMat + b * kTraitLanes, std::min(kTraitLanes, phenorows - b * kTraitLanes),
-                   phenolength, na_value, lanes.room.get() + static_cast<size_t>(b) * room,
-                   &lanes.blocks[b]);
+    startTraitLanes(std::min(kTraitLanes, phenorows - b * kTraitLanes), phenolength,
+                    lanes.room.get() + static_cast<size_t>(b) * room, &lanes.blocks[b]);
   }
+  // Megabytes at biobank sizes: filled in parts of individuals on worker threads.
+  constexpr int kPart = 1 << 16;
+  const int parts = (phenolength + kPart - 1) / kPart;
+  const int tasks = blocks * parts;
+  struct Present {
+    int counts[kTraitLanes] = {};
+  };
+  std::vector<Present> present(static_cast<size_t>(tasks));
+  const int threads = tasks > 1 ? markerWorkers() : 0;
+  std::vector<int> taskOf(static_cast<size_t>(threads > 0 ? 2 * threads : 1));
+  {
+    SlotWorkers fill(static_cast<int>(taskOf.size()), threads, [&](int slot, int) {
+      const int k = taskOf[static_cast<size_t>(slot)], b = k / parts, p = k % parts;
+      fillTraitLanePart(phenoMat + b * kTraitLanes, na_value, p * kPart, std::min(phenolength, (p + 1) * kPart),
+                        &lanes.blocks[b], present[static_cast<size_t>(k)].counts);
+    });
+    for (int k = 0; k < tasks; ++k) {
+      while (fill.nextFree() < 0) {
+        fill.oldest();
+        fill.release();
+      }
+      taskOf[static_cast<size_t>(fill.nextFree())] = k;
+      fill.handOver();
+    }
+    while (fill.inFlight() > 0) {
+      fill.oldest();
+      fill.release();
+    }
+  }
+  for (int k = 0; k < tasks; ++k)
+    for (int l = 0; l < kTraitLanes; ++l) lanes.blocks[k / parts].present[l] += present[static_cast<size_t>(k)].counts[l];
   ++lanes.generation;
   lanes.ready = true;
 }
