@@ -17,6 +17,7 @@
 #include "app/hotpath.h"
 #include "genfile/inflate.h"
 #include "genfile/readahead.h"
+#include "scan/largearrays.h"
 #include "scan/markerpass.h"
 #include "scan/readahead.h"
 #include "scan/scan.h"
@@ -692,7 +693,7 @@ std::string refusal(const QByteArray& name, const GenotypeTextParser& parser) {
 
 // Whole lines of genotype text, the last job's last one perhaps without its line feed.
 struct TextJob : MarkerJob {
-  std::string text;
+  LargeBytes text;
   int64_t firstLine = 1;  // number of the job's first line
   bool last = false;      // the end of the text: a last line without a line feed is a marker
 };

@@ -21,3 +21,19 @@ template <class T>
 LargeArray<T> allocateLarge(size_t n) {
   return LargeArray<T>(static_cast<T*>(allocateLargeBytes(n * sizeof(T))));
 }
+
+// Bytes appended at the end, in huge pages once they reach megabytes; the room is kept when
+// cleared, so a buffer that is filled again and again faults its pages in once.
+class LargeBytes {
+ public:
+  const char* data() const { return bytes_.get(); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+  void append(const char* p, size_t n);  // throws std::bad_alloc when no room can be had
+
+ private:
+  LargeArray<char> bytes_;
+  size_t size_ = 0;
+  size_t room_ = 0;
+};
