@@ -21,22 +21,22 @@ char** phenoNames = nullptr;
 double** phenoMat = nullptr;
 const double na_value = -99.99;
 
-std::string chrom;
-std::string rsnumber = "RS";
-std::string rsposition;
-std::string alleleA;
-std::string alleleB;
-float* gdata = nullptr;
-float *countAA = nullptr, *countAB = nullptr, *countBB = nullptr;
-float* individual = nullptr;
-float AA = 0, AB = 0, BB = 0;
-int XX = 0;
-float MAC = 0;
-float INFOSCORE = -1.0f;
-int progress = 0;
+thread_local std::string chrom;
+thread_local std::string rsnumber = "RS";
+thread_local std::string rsposition;
+thread_local std::string alleleA;
+thread_local std::string alleleB;
+thread_local float* gdata = nullptr;
+thread_local float *countAA = nullptr, *countAB = nullptr, *countBB = nullptr;
+thread_local float* individual = nullptr;
+thread_local float AA = 0, AB = 0, BB = 0;
+thread_local int XX = 0;
+thread_local float MAC = 0;
+thread_local float INFOSCORE = -1.0f;
+thread_local int progress = 0;
 
-float *countAA2 = nullptr, *countAB2 = nullptr, *countBB2 = nullptr;
+thread_local float *countAA2 = nullptr, *countAB2 = nullptr, *countBB2 = nullptr;
 int progress_block = 0;
 
-FILE* sF = nullptr;
-FILE* sF2 = nullptr;
+thread_local FILE* sF = nullptr;
+thread_local FILE* sF2 = nullptr;

@@ -32,29 +32,33 @@ extern char** phenoNames;
 extern double** phenoMat;
 extern const double na_value;
 
-// Current-marker record. The texts grow to any length and keep their capacity from one
-// marker to the next, so a scan allocates for them only while they grow.
-extern std::string chrom;
-extern std::string rsnumber;
-extern std::string rsposition;
-extern std::string alleleA;
-extern std::string alleleB;
-extern float* gdata;
-extern float *countAA, *countAB, *countBB;
-extern float* individual;
-extern float AA, AB, BB;
-extern int XX;
-extern float MAC;
-extern float INFOSCORE;
-extern int progress;
+// Current-marker record, one per thread: the scan's worker threads each work on markers of
+// their own (scan/markerpass.h); the main thread's record serves a run without workers. The
+// texts grow to any length and keep their capacity from one marker to the next, so a scan
+// allocates for them only while they grow.
+extern thread_local std::string chrom;
+extern thread_local std::string rsnumber;
+extern thread_local std::string rsposition;
+extern thread_local std::string alleleA;
+extern thread_local std::string alleleB;
+extern thread_local float* gdata;
+extern thread_local float *countAA, *countAB, *countBB;
+extern thread_local float* individual;
+extern thread_local float AA, AB, BB;
+extern thread_local int XX;
+extern thread_local float MAC;
+extern thread_local float INFOSCORE;
+extern thread_local int progress;  // number of the current marker, from 1
 
-// Per-trait working state.
-extern float *countAA2, *countAB2, *countBB2;
+// Per-trait working state, one per thread. progress_block counts the analysed markers since
+// the last progress line: the main thread's alone, as the lines come out in marker order.
+extern thread_local float *countAA2, *countAB2, *countBB2;
 extern int progress_block;
 
-// Result files.
-extern FILE* sF;
-extern FILE* sF2;
+// Result files. A worker's point at the memory its markers' rows go to until the main
+// thread writes them to the files in marker order.
+extern thread_local FILE* sF;
+extern thread_local FILE* sF2;
 
 // Student t reference tables: a p column and a t column per degree of freedom.
 extern QList<double> p10, p20, p40, p65, p100, p150, p250, p500, p1000, p5000, p10000, p50000;

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Scan speed against plink2 on the same generated data, and the scan's own scaling in M and N.
+# Each shape: pluvant on all CPUs and on one (taskset -c 0), plink2 with --threads 1 and with
+# its default threads. The biobank-sized shapes come from plink2 --dummy, exported as BGEN 1.2
+# at 8 bits (zlib).
 #   bench/run-bench.sh            full sizes, 3 repetitions each
 #   BENCH_QUICK=1 bench/run-bench.sh   a tenth of the markers, 1 repetition (a quick look)
+# The machine is best left to the benchmark alone: other work moves the figures.
 # Environment: BENCH_REPS (repetitions), BENCH_BUILD (build directory, default build-bench),
 # BENCH_DIR (work directory for the data, default a new one under /tmp, removed at the end).
 # Installs plink2 and GNU time with apt-get when they are missing. Not part of the test suite.
@@ -23,6 +27,7 @@ need() {  # need COMMAND PACKAGE
 }
 need plink2 plink2
 [ -x /usr/bin/time ] || need /usr/bin/time time
+command -v taskset >/dev/null 2>&1 || need taskset util-linux
 
 # A build directory of its own, configured once; an existing one is used as it is.
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPLUVANT_TESTS=OFF >/dev/null
@@ -61,6 +66,28 @@ data() {
   fi
 }
 
+# dummy NAME N M: plink2's dummy data for N individuals and M variants with 5 quantitative
+# traits and dosages, as BGEN 1.2 at 8 bits, the phenotypes in pluvant's form (one trait per
+# line) and plink2's, and a sample file without phenotypes so that plink2 takes them from the
+# phenotype file alone.
+dummy() {
+  local name=$1 n=$2 m=$3
+  plink2 --dummy "$n" "$m" pheno-ct=5 scalar-pheno dosage-freq=0.8 --out "$name.dummy" >/dev/null
+  plink2 --pfile "$name.dummy" --export bgen-1.2 bits=8 --out "$name" >/dev/null
+  local j
+  for j in 3 4 5 6 7; do  # one column of the .psam per trait line
+    printf 'PHENO%d' $((j - 2))
+    awk -v j=$j 'NR > 1 {printf " %s", $j}' "$name.dummy.psam"
+    echo
+  done >"$name.pheno"
+  awk 'NR == 1 {printf "#FID\tIID"; for (j = 3; j <= NF; j++) printf "\t%s", $j; print ""}
+       NR > 1 {printf "%s\t%s", $1, $1; for (j = 3; j <= NF; j++) printf "\t%s", $j; print ""}' \
+    "$name.dummy.psam" >"$name.plink-pheno"
+  awk 'NR == 1 {print "ID_1 ID_2 missing sex"; print "0 0 0 D"} NR > 1 {print $1, $1, 0, $2}' \
+    "$name.dummy.psam" >"$name.sample"
+  rm -f "$name".dummy.*
+}
+
 plink_input() {  # plink_input NAME KIND
   case $2 in
     text) echo "--gen $1.gen ref-first --sample $1.sample" ;;
@@ -76,12 +103,14 @@ pluvant_input() {
   esac
 }
 
-# compare ROW NAME KIND: pluvant, plink2 --threads 1 and plink2 with its default threads,
-# taking turns, reps times each.
+# compare ROW NAME KIND: pluvant on all CPUs and on one, plink2 --threads 1 and plink2 with
+# its default threads, taking turns, reps times each.
 compare() {
   local row=$1 name=$2 kind=$3
   for ((r = 0; r < reps; r++)); do
     timed "$row.pluvant" "$pluvant" -M gwas -pfile "$name.pheno" -gfile "$(pluvant_input "$name" "$kind")" -out "$row.out"
+    timed "$row.pluvant1" taskset -c 0 "$pluvant" -M gwas -pfile "$name.pheno" -gfile "$(pluvant_input "$name" "$kind")" \
+      -out "$row.out"
     # shellcheck disable=SC2046
     timed "$row.plink1" plink2 --threads 1 $(plink_input "$name" "$kind") --pheno "$name.plink-pheno" \
       --glm allow-no-covars --out "$row.plink"
@@ -107,6 +136,17 @@ echo "data b: N $nB, M $mB, T $tB; text $(du -h b.txt | cut -f1)"
 compare traits b text
 rm -f b.*
 
+nC=100000 mC=$((1500 / scale))
+nD=400000 mD=$((300 / scale))
+dummy c "$nC" "$mC"
+echo "data c: N $nC, M $mC, T 5 (plink2 --dummy); BGEN $(du -h c.bgen | cut -f1)"
+compare wide c bgen
+rm -f c.*
+dummy d "$nD" "$mD"
+echo "data d: N $nD, M $mD, T 5 (plink2 --dummy); BGEN $(du -h d.bgen | cut -f1)"
+compare wider d bgen
+rm -f d.*
+
 # Scaling: the scan alone on text, four times the markers and four times the individuals.
 data m4 "$nA" $((4 * mA)) "$tA"
 for ((r = 0; r < reps; r++)); do timed m4 "$pluvant" -M gwas -pfile m4.pheno -gfile m4.txt -out m4.out; done
@@ -116,17 +156,21 @@ for ((r = 0; r < reps; r++)); do timed n4 "$pluvant" -M gwas -pfile n4.pheno -gf
 rm -f n4.txt n4.out
 
 echo
-printf '%-34s %9s %9s %9s %8s %8s %9s %9s %9s\n' "shape (median wall s)" pluvant "plink2 1" "plink2 *" "ratio 1" "ratio *" "pluvMB" "plk1 MB" "plk* MB"
-for row in text gzip bgen traits; do
+printf '%-34s %9s %9s %9s %9s %8s %8s %8s %9s %9s %9s\n' "shape (median wall s)" pluvant "pluv 1cpu" \
+  "plink2 1" "plink2 *" "ratio 1" "ratio *" "1cpu/all" "pluvMB" "plk1 MB" "plk* MB"
+for row in text gzip bgen traits wide wider; do
   case $row in
     text) what="N$nA M$mA T$tA text" ;;
     gzip) what="N$nA M$mA T$tA gzip" ;;
     bgen) what="N$nA M$mA T$tA BGEN 8-bit zlib" ;;
     traits) what="N$nB M$mB T$tB text" ;;
+    wide) what="N$nC M$mC T5 BGEN 8-bit zlib" ;;
+    wider) what="N$nD M$mD T5 BGEN 8-bit zlib" ;;
   esac
-  p=$(median "$row.pluvant") k1=$(median "$row.plink1") ka=$(median "$row.plinkall")
-  printf '%-34s %9.2f %9.2f %9.2f %8.2f %8.2f %9s %9s %9s\n' "$what" "$p" "$k1" "$ka" \
+  p=$(median "$row.pluvant") p1=$(median "$row.pluvant1") k1=$(median "$row.plink1") ka=$(median "$row.plinkall")
+  printf '%-34s %9.2f %9.2f %9.2f %9.2f %8.2f %8.2f %8.2f %9s %9s %9s\n' "$what" "$p" "$p1" "$k1" "$ka" \
     "$(awk -v a="$p" -v b="$k1" 'BEGIN{print a/b}')" "$(awk -v a="$p" -v b="$ka" 'BEGIN{print a/b}')" \
+    "$(awk -v a="$p1" -v b="$p" 'BEGIN{print a/b}')" \
     "$(peak_mb "$row.pluvant")" "$(peak_mb "$row.plink1")" "$(peak_mb "$row.plinkall")"
 done
 base=$(median text.pluvant)

@@ -62,8 +62,8 @@ BgenParser::BgenParser(std::string const& filename)
     bg::read_offset(*m_input, &m_data_offset);
     bg::read_header_block(*m_input, &m_header);
     if (m_header.flags & bg::e_SampleIdentifiers) {
-      bg::read_sample_identifier_block(
-          *m_input, m_header, [this](std::string id) { m_sample_names.push_back(id); });
+      // Read through and checked; the scan has no use for the identifiers themselves.
+      bg::read_sample_identifier_block(*m_input, m_header, [](std::string const&) {});
       m_samples_named = true;
     }
   } catch (std::bad_alloc const&) {
@@ -165,4 +165,25 @@ void BgenParser::read_block(std::vector<genfile::byte_t>* plain) {
 void BgenParser::inflate_block(std::vector<genfile::byte_t>* plain) {
   bg::read_genotype_data_block(*m_input, m_header, &m_raw_block);
   bg::uncompress_probability_data(m_header, m_raw_block, plain, m_number_of_alleles);
+}
+
+void BgenParser::read_raw_block(std::vector<genfile::byte_t>* raw) {
+  if (m_state != e_ReadyForProbs) {
+    throw std::logic_error("BgenParser: read_raw_block called without a variant");
+  }
+  try {
+    bg::read_genotype_data_block(*m_input, m_header, raw);
+  } catch (std::bad_alloc const&) {
+    throw bg::BGenError("not enough memory for the probability block");
+  }
+  m_state = e_ReadyForVariant;
+}
+
+void BgenParser::inflate_block(genfile::bgen::Context const& context, std::vector<genfile::byte_t> const& raw,
+                               genfile::bgen::uint32_t number_of_alleles, std::vector<genfile::byte_t>* plain) {
+  try {
+    bg::uncompress_probability_data(context, raw, plain, number_of_alleles);
+  } catch (std::bad_alloc const&) {
+    throw bg::BGenError("not enough memory for the probability block");
+  }
 }

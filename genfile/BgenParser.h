@@ -81,6 +81,16 @@ class BgenParser {
   // and throws as read_triplets does before it decodes.
   void read_block(std::vector<genfile::byte_t>* plain);
 
+  // In place of read_probs: the variant's probability block as stored into *raw (whose
+  // capacity is reused), to be inflated by inflate_block, on any thread, against context().
+  void read_raw_block(std::vector<genfile::byte_t>* raw);
+  // The alleles of the variant read last, as its identifying data state them.
+  genfile::bgen::uint32_t number_of_alleles() const { return m_number_of_alleles; }
+  // What read_block gives, from the stored block of a variant with number_of_alleles alleles.
+  // Throws as read_block does.
+  static void inflate_block(genfile::bgen::Context const& context, std::vector<genfile::byte_t> const& raw,
+                            genfile::bgen::uint32_t number_of_alleles, std::vector<genfile::byte_t>* plain);
+
  private:
   enum State { e_Unopened = 0, e_HeaderPending = 1, e_ReadyForVariant = 2, e_ReadyForProbs = 3 };
 
@@ -94,7 +104,6 @@ class BgenParser {
   State m_state;
   bool m_samples_named;
   genfile::bgen::uint32_t m_number_of_alleles;  // of the current variant
-  std::vector<std::string> m_sample_names;
   std::vector<genfile::byte_t> m_raw_block;
   std::vector<genfile::byte_t> m_plain_block;
   SampleShape m_other_sample;

@@ -156,3 +156,25 @@ InfoScore infoScoreFromSums(int n, float S, float T) {
   result.value = 1.0f - T / (nf * d);
   return result;
 }
+
+void findUnusable(const float* dosage, int count, std::vector<int>* out) {
+  out->clear();
+  int i = 0;
+#if defined(PLUVANT_HAVE_SSE2)
+  // Sixteen at a time: most markers have none or a few.
+  const __m128 minusOne = _mm_set1_ps(-1.0f);
+  for (; i + 16 <= count; i += 16) {
+    const __m128 a = _mm_cmpeq_ps(_mm_loadu_ps(dosage + i), minusOne);
+    const __m128 b = _mm_cmpeq_ps(_mm_loadu_ps(dosage + i + 4), minusOne);
+    const __m128 c = _mm_cmpeq_ps(_mm_loadu_ps(dosage + i + 8), minusOne);
+    const __m128 d = _mm_cmpeq_ps(_mm_loadu_ps(dosage + i + 12), minusOne);
+    for (unsigned m = static_cast<unsigned>(_mm_movemask_ps(a) | _mm_movemask_ps(b) << 4 |
+                                            _mm_movemask_ps(c) << 8 | _mm_movemask_ps(d) << 12);
+         m != 0; m &= m - 1) {
+      out->push_back(i + __builtin_ctz(m));
+    }
+  }
+#endif
+  for (; i < count; ++i)
+    if (dosage[i] == -1) out->push_back(i);
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <limits>
+#include <vector>
 
 // A genotype is usable when (pAA + pAB) + pBB, added in float, lies in (0, 1.01).
 // The bound is the double 1.01; no float equals it, so "< 1.01" and "<= 1.01" agree.
@@ -26,6 +27,10 @@ struct GenotypeTotals {
 };
 GenotypeTotals splitGenotypes(const float* g, int count, bool heterozygous, float* pAA, float* pAB,
                               float* pBB, float* dosage);
+
+// The positions of the unusable genotypes among count dosages (those of -1), in order, into
+// out (its capacity reused).
+void findUnusable(const float* dosage, int count, std::vector<int>* out);
 
 // Minor allele count from the three genotype sums. A NaN sum takes the second form.
 inline float minorAlleleCount(float sumAA, float sumAB, float sumBB) {

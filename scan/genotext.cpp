@@ -17,6 +17,8 @@
 #include "app/hotpath.h"
 #include "genfile/inflate.h"
 #include "genfile/readahead.h"
+#include "scan/largearrays.h"
+#include "scan/markerpass.h"
 #include "scan/readahead.h"
 #include "scan/scan.h"
 #include "scan/zerocut.h"
@@ -662,13 +664,98 @@ bool GenotypeTextParser::finish() {
   return endLine("", 0);
 }
 
+size_t LineCounter::take(const char* data, size_t n) {
+  const char* lf = static_cast<const char*>(memchr(data, '\n', n));
+  const size_t part = lf ? static_cast<size_t>(lf - data) : n;
+  for (size_t i = 0; length_ + i < sizeof first_ && i < part; ++i) first_[length_ + i] = data[i];
+  length_ += part;
+  if (!lf) return 0;
+  size_t length = length_;
+  const char* first = first_;
+  // The parser skips a byte-order mark at the very start of the file.
+  if (lines_ == 0 && length >= 3 && memcmp(first_, kByteOrderMark, 3) == 0) {
+    length -= 3;
+    first += 3;
+  }
+  ++lines_;
+  if (!(length == 0 || (length == 1 && first[0] == '\r'))) ++markers_;
+  length_ = 0;
+  return part + 1;
+}
+
 namespace {
 
 void runMarkerStatistics(void*) { markerStatistics(); }
 
-[[noreturn]] void refuse(const QByteArray& name, const GenotypeTextParser& parser) {
-  failf("Error in genotype file %s, %s\n", name.constData(), parser.error().c_str());
+std::string refusal(const QByteArray& name, const GenotypeTextParser& parser) {
+  return "Error in genotype file " + std::string(name.constData()) + ", " + parser.error() + "\n";
 }
+
+// Whole lines of genotype text, the last job's last one perhaps without its line feed.
+struct TextJob : MarkerJob {
+  LargeBytes text;
+  int64_t firstLine = 1;  // number of the job's first line
+  bool last = false;      // the end of the text: a last line without a line feed is a marker
+};
+
+void workTextJob(TextJob& job) {
+  std::string* const fields[5] = {&chrom, &rsnumber, &rsposition, &alleleA, &alleleB};
+  GenotypeTextParser parser(fields, gdata, genolength, runMarkerStatistics, nullptr);
+  if (job.firstLine > 1) parser.startAtLine(job.firstLine);
+  progress = job.firstMarker - 1;
+  if (!parser.feed(job.text.data(), job.text.size()) || (job.last && !parser.finish())) {
+    job.fail(refusal(Genoname.toLocal8Bit(), parser));
+  }
+}
+
+// Cuts the text into jobs of whole lines for the workers, in order.
+class TextJobs {
+ public:
+  TextJobs() : perJob_(markersPerJob(phenolength)), threads_(markerWorkers()),
+               pass_(threads_ > 0 ? 2 * threads_ : 1, threads_, workTextJob) {
+    start();
+  }
+
+  void feed(const char* data, size_t n) {
+    while (n > 0) {
+      const size_t used = counter_.take(data, n);
+      if (used == 0) {
+        job_->text.append(data, n);
+        return;
+      }
+      job_->text.append(data, used);
+      data += used;
+      n -= used;
+      if (counter_.markers() - job_->firstMarker + 1 >= perJob_) {
+        pass_.handOver();
+        start();
+      }
+    }
+  }
+
+  // The text ends here (complete: a last line without a line feed is a marker; else cut short
+  // by a read error). Writes every job in order.
+  void finish(bool complete) {
+    job_->last = complete;
+    if (!job_->text.empty()) pass_.handOver();
+    pass_.finish();
+  }
+
+ private:
+  void start() {
+    job_ = &pass_.next();
+    job_->text.clear();
+    job_->firstLine = counter_.lines() + 1;
+    job_->firstMarker = static_cast<int>(counter_.markers()) + 1;
+    job_->last = false;
+  }
+
+  const int perJob_;
+  const int threads_;
+  MarkerPass<TextJob> pass_;
+  LineCounter counter_;
+  TextJob* job_ = nullptr;
+};
 
 }  // namespace
 
@@ -678,8 +765,7 @@ void failReadingGenotypes(const char* reason) {
 
 void genotypeTextPass(char* buffer, bool gzip) {
   const QByteArray name = Genoname.toLocal8Bit();
-  std::string* const fields[5] = {&chrom, &rsnumber, &rsposition, &alleleA, &alleleB};
-  GenotypeTextParser parser(fields, gdata, genolength, runMarkerStatistics, nullptr);
+  if (!statsonly) prepareAnalysis();
 
   if (gzip) {
     genfile::GzipReader gz;
@@ -687,20 +773,27 @@ void genotypeTextPass(char* buffer, bool gzip) {
     // Pieces as gzgets gave them once, for the zero bytes: at most length - 1 bytes.
     const int64_t length = buffersize > INT_MAX ? INT_MAX : buffersize;
     ZeroCut cut(static_cast<size_t>(length - 1));
-    const auto feed = [&parser](const char* data, size_t n) { return parser.feed(data, n); };
     bool failed = false;
     {
-      // zlib inflated 2 MB at a time (or to the end of a member) and dropped a window in which
-      // it met damage, but kept what came before an early end. The next window is inflated in
-      // the helper thread while this one is parsed.
-      genfile::GzipReadAhead ahead(&gz, 2 << 20);
-      for (;;) {
-        const genfile::GzipReadAhead::Window w = ahead.next();
-        failed = w.failed;
-        if (w.failed && !w.truncated) break;
-        if (w.n > 0 && !cut.apply(w.bytes, w.n, feed)) refuse(name, parser);
-        if (w.failed || w.n == 0) break;
+      TextJobs jobs;
+      const auto feed = [&jobs](const char* data, size_t n) {
+        jobs.feed(data, n);
+        return true;
+      };
+      {
+        // zlib inflated 2 MB at a time (or to the end of a member) and dropped a window in
+        // which it met damage, but kept what came before an early end. The next window is
+        // inflated in the helper thread while this one is cut into jobs.
+        genfile::GzipReadAhead ahead(&gz, 2 << 20);
+        for (;;) {
+          const genfile::GzipReadAhead::Window w = ahead.next();
+          failed = w.failed;
+          if (w.failed && !w.truncated) break;
+          if (w.n > 0) cut.apply(w.bytes, w.n, feed);
+          if (w.failed || w.n == 0) break;
+        }
       }
+      jobs.finish(!failed);
     }
     // The helper has stopped: the reader is this thread's again.
     if (failed) failReadingGenotypes(gz.failure_reason());
@@ -709,17 +802,18 @@ void genotypeTextPass(char* buffer, bool gzip) {
     if (fd < 0) failToOpen("genotype", Genoname, errno);
     int error = 0;
     {
-      // Reads go on in the background while the pieces before them are parsed.
-      ReadAhead reader(fd, buffer, static_cast<size_t>(buffersize));
-      const char* data = nullptr;
-      size_t n = 0;
-      while (reader.next(&data, &n)) {
-        if (!parser.feed(data, n)) refuse(name, parser);
+      TextJobs jobs;
+      {
+        // Reads go on in the background while the pieces before them are cut into jobs.
+        ReadAhead reader(fd, buffer, static_cast<size_t>(buffersize));
+        const char* data = nullptr;
+        size_t n = 0;
+        while (reader.next(&data, &n)) jobs.feed(data, n);
+        error = reader.error();
       }
-      error = reader.error();
+      jobs.finish(error == 0);
     }
     if (error != 0) failReadingGenotypes(strerror(error));
     close(fd);
   }
-  if (!parser.finish()) refuse(name, parser);
 }

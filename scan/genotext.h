@@ -41,6 +41,13 @@ class GenotypeTextParser {
   GenotypeTextParser(std::string* const (&fields)[5], float* values, int nvalues,
                      MarkerFn marker, void* context);
 
+  // Starts with line number `line` of a file whose start has been read before: no byte-order
+  // mark is looked for. Before the first feed.
+  void startAtLine(int64_t line) {
+    lineNumber_ = line;
+    markMatched_ = -1;
+  }
+
   // Parses n bytes. False when a line is refused; error() says why and no later line is read.
   bool feed(const char* data, size_t n);
   // End of data: a last line without a line feed is still a marker.
@@ -75,6 +82,24 @@ class GenotypeTextParser {
 // else by SSE2 code, with the same results; false keeps them to SSE2 (so tests reach both).
 // Without SSE2 every field takes the per-field path, and this changes nothing.
 void allowVexGenotypeRuns(bool allow);
+
+// Cuts genotype text into jobs of whole lines as the parser reads them: counts lines and the
+// markers among them (a line that is empty, or holds a carriage return alone, is none; the
+// file's first line is looked at past a byte-order mark).
+class LineCounter {
+ public:
+  // Takes n bytes; returns how many of them end the current line (its line feed included),
+  // 0 when the line goes on past them. Adds the line to the counts when it ends.
+  size_t take(const char* data, size_t n);
+  int64_t lines() const { return lines_; }
+  int64_t markers() const { return markers_; }
+
+ private:
+  int64_t lines_ = 0;
+  int64_t markers_ = 0;
+  size_t length_ = 0;     // bytes of the current line so far
+  char first_[4] = {};    // its first bytes
+};
 
 // The marker pass over Genoname (plain, or gzip when gzip is set), reading pieces of
 // buffersize bytes into buffer (plain text: its two halves, one read ahead on a background

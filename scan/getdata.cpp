@@ -16,6 +16,7 @@
 #include "scan/bgenpass.h"
 #include "scan/genotext.h"
 #include "scan/lines.h"
+#include "scan/markerpass.h"
 #include "scan/phenotype.h"
 #include "scan/scan.h"
 #include "ttables/registry.h"
@@ -130,6 +131,8 @@ FILE* openResult(const char* role, const QString& name) {
 FILE* openInput(const char* role, const QString& name) {
   FILE* f = fopen(name.toLocal8Bit().constData(), "r");
   if (!f) failToOpen(role, name, errno ? errno : EIO);
+  // Phenotype lines run to megabytes at biobank sizes: fewer, larger reads.
+  setvbuf(f, nullptr, _IOFBF, size_t{1} << 20);
   return f;
 }
 
@@ -221,7 +224,7 @@ void readPhenotypeValues() {
   FILE* f = openInput("phenotype", Phenoname);
   std::string error;
   if (!readPhenotypes(f, phenorows, phenolength, Missing.toLocal8Bit(), na_value, phenoNames,
-                      phenoMat, &error)) {
+                      phenoMat, &error, markerWorkers())) {
     failf("Error in phenotype file %s, %s\n", phenoName.constData(), error.c_str());
   }
   fclose(f);

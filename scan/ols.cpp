@@ -123,6 +123,7 @@ PLUVANT_INLINE Floats addMasked(Floats sum, float x, FloatMask mask) {
   return _mm_add_ps(sum, _mm_and_ps(_mm_set1_ps(x), mask));
 }
 PLUVANT_INLINE void storeFloats(float* p, Floats a) { _mm_storeu_ps(p, a); }
+PLUVANT_INLINE Floats loadFloats(const float* p) { return _mm_loadu_ps(p); }
 #elif defined(PLUVANT_HAVE_NEON)
 using Pair = float64x2_t;
 PLUVANT_INLINE Pair load(const double* p) { return vld1q_f64(p); }
@@ -147,6 +148,7 @@ PLUVANT_INLINE Floats addMasked(Floats sum, float x, FloatMask mask) {
   return vaddq_f32(sum, vreinterpretq_f32_u32(bits));
 }
 PLUVANT_INLINE void storeFloats(float* p, Floats a) { vst1q_f32(p, a); }
+PLUVANT_INLINE Floats loadFloats(const float* p) { return vld1q_f32(p); }
 #else
 // Plain arrays, for processors with neither.
 struct Pair {
@@ -193,6 +195,7 @@ inline Floats addMasked(Floats sum, float x, FloatMask mask) {
 inline void storeFloats(float* p, Floats a) {
   for (int l = 0; l < 4; ++l) p[l] = a.v[l];
 }
+inline Floats loadFloats(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
 #endif
 
 // Errors and counts of individuals used, from the masks of the unusable genotypes.
@@ -211,25 +214,34 @@ void countUsed(const TraitLanes& block, const int* unusable, int unusableCount, 
 
 }  // namespace
 
-void fillTraitLanes(const double* const* rows, int traits, int count, double missing, double* room,
-                    TraitLanes* block) {
-  const size_t values = static_cast<size_t>(count) * kTraitLanes;
+void startTraitLanes(int traits, int count, double* room, TraitLanes* block) {
   block->traits = traits;
   block->count = count;
   block->y = room;
-  block->mask = room + values;
+  block->mask = room + static_cast<size_t>(count) * kTraitLanes;
   for (int l = 0; l < kTraitLanes; ++l) block->present[l] = 0;
-  for (int i = 0; i < count; ++i) {
+}
+
+void fillTraitLanePart(const double* const* rows, double missing, int begin, int end, TraitLanes* block,
+                       int (&present)[kTraitLanes]) {
+  const int traits = block->traits;
+  for (int i = begin; i < end; ++i) {
     for (int l = 0; l < kTraitLanes; ++l) {
       const size_t k = static_cast<size_t>(i) * kTraitLanes + l;
       const double v = l < traits ? rows[l][i] : missing;
-      const bool present = l < traits && v != missing;
-      block->y[k] = present ? v : 0.0;
-      const uint64_t m64 = present ? ~uint64_t{0} : 0;
+      const bool here = l < traits && v != missing;
+      block->y[k] = here ? v : 0.0;
+      const uint64_t m64 = here ? ~uint64_t{0} : 0;
       std::memcpy(&block->mask[k], &m64, sizeof m64);
-      block->present[l] += present;
+      present[l] += here;
     }
   }
+}
+
+void fillTraitLanes(const double* const* rows, int traits, int count, double missing, double* room,
+                    TraitLanes* block) {
+  startTraitLanes(traits, count, room, block);
+  fillTraitLanePart(rows, missing, 0, count, block, block->present);
 }
 
 namespace {
@@ -241,23 +253,47 @@ constexpr int pairsOf(int g) {
   return narrow && g == G - 1 ? 1 : 2;
 }
 
+// Which individuals a pass takes: [begin, end); with resume the sums go on from those in
+// *out (a pass over the individuals before begin), with finish the counts are taken too.
+// Stored and loaded again, a double or float sum keeps its bits, so a pass in pieces gives
+// the whole pass's sums.
+struct Span {
+  int begin, end;
+  bool resume, finish;
+};
+
 // One block's pass over the individuals; the sums of two blocks would not fit in the
 // registers. Pairs of doubles rather than AVX quads: on the processors this runs on, they keep
 // more sums in flight.
 template <bool narrow, bool withSy, bool infoSums>
 PLUVANT_INLINE void accumulateBlock(const TraitLanes& block, const float* x, const float* pAA,
                                     const float* pAB, const float* pBB, const int* unusable,
-                                    int unusableCount, LaneSums* out) {
+                                    int unusableCount, Span span, LaneSums* out) {
   constexpr int pairs = pairsOf<1, narrow>(0);
   Pair sx[2], sy[2], sxy[2], sxx[2];
-  for (int h = 0; h < 2; ++h) sx[h] = sy[h] = sxy[h] = sxx[h] = zero();
-  Floats aa = zeroFloats(), ab = aa, bb = aa, is = aa, it = aa;
+  Floats aa, ab, bb, is, it;
+  if (span.resume) {
+    for (int h = 0; h < 2; ++h) {
+      sx[h] = load(out->sx + 2 * h);
+      sy[h] = withSy ? load(out->sy + 2 * h) : zero();
+      sxy[h] = load(out->sxy + 2 * h);
+      sxx[h] = load(out->sxx + 2 * h);
+    }
+    aa = loadFloats(out->aa);
+    ab = loadFloats(out->ab);
+    bb = loadFloats(out->bb);
+    is = loadFloats(out->infoS);
+    it = loadFloats(out->infoT);
+  } else {
+    for (int h = 0; h < 2; ++h) sx[h] = sy[h] = sxy[h] = sxx[h] = zero();
+    aa = ab = bb = is = it = zeroFloats();
+  }
   const double* const y = block.y;
   const double* const mask = block.mask;
   // Hot loop: one pass over the individuals for all lanes, the used ones selected by mask.
   // No compare: the masks are loaded, and the phenotype terms need none (a missing
   // phenotype is +0.0).
-  for (int i = 0; i < block.count; ++i) {
+  for (int i = span.begin; i < span.end; ++i) {
     const float xi = x[i];
     if (xi == -1) continue;
     const size_t k = static_cast<size_t>(i) * kTraitLanes;
@@ -281,7 +317,7 @@ PLUVANT_INLINE void accumulateBlock(const TraitLanes& block, const float* x, con
       it = addMasked(it, q - e * e, presentF);
     }
   }
-  countUsed(block, unusable, unusableCount, out);
+  if (span.finish) countUsed(block, unusable, unusableCount, out);
   storeFloats(out->aa, aa);
   storeFloats(out->ab, ab);
   storeFloats(out->bb, bb);
@@ -300,21 +336,23 @@ PLUVANT_INLINE void accumulateBlock(const TraitLanes& block, const float* x, con
 template <int G, bool narrow, bool total>
 PLUVANT_INLINE void residualGroup(const TraitLanes* blocks, const float* x,
                                   const double (*b)[kTraitLanes], const double (*a)[kTraitLanes],
-                                  const double (*mean)[kTraitLanes], double (*ssres)[kTraitLanes],
-                                  double (*sstot)[kTraitLanes]) {
+                                  const double (*mean)[kTraitLanes], Span span,
+                                  double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]) {
   Pair res[G][2], tot[G][2];
   const double* y[G];
   const double* mask[G];
 #pragma GCC unroll 4
   for (int g = 0; g < G; ++g) {
-    for (int h = 0; h < 2; ++h) res[g][h] = tot[g][h] = zero();
+    for (int h = 0; h < 2; ++h) {
+      res[g][h] = span.resume ? load(ssres[g] + 2 * h) : zero();
+      tot[g][h] = span.resume && total ? load(sstot[g] + 2 * h) : zero();
+    }
     y[g] = blocks[g].y;
     mask[g] = blocks[g].mask;
   }
-  const int count = blocks[0].count;
   // Hot loop: the blocks' sums side by side; slopes and intercepts are read from memory,
   // which leaves the registers to the sums.
-  for (int i = 0; i < count; ++i) {
+  for (int i = span.begin; i < span.end; ++i) {
     const float xi = x[i];
     if (xi == -1) continue;
     const size_t k = static_cast<size_t>(i) * kTraitLanes;
@@ -343,61 +381,98 @@ PLUVANT_INLINE void residualGroup(const TraitLanes* blocks, const float* x,
 template <bool narrow>
 PLUVANT_INLINE void accumulateBlockWith(const TraitLanes& block, const float* x, const float* pAA,
                                         const float* pAB, const float* pBB, const int* unusable,
-                                        int unusableCount, LaneExtras extras, LaneSums* out) {
+                                        int unusableCount, LaneExtras extras, Span span,
+                                        LaneSums* out) {
   if (extras.sy) {
     if (extras.infoSums)
-      accumulateBlock<narrow, true, true>(block, x, pAA, pAB, pBB, unusable, unusableCount, out);
+      accumulateBlock<narrow, true, true>(block, x, pAA, pAB, pBB, unusable, unusableCount, span, out);
     else
-      accumulateBlock<narrow, true, false>(block, x, pAA, pAB, pBB, unusable, unusableCount, out);
+      accumulateBlock<narrow, true, false>(block, x, pAA, pAB, pBB, unusable, unusableCount, span, out);
   } else {
     if (extras.infoSums)
-      accumulateBlock<narrow, false, true>(block, x, pAA, pAB, pBB, unusable, unusableCount, out);
+      accumulateBlock<narrow, false, true>(block, x, pAA, pAB, pBB, unusable, unusableCount, span, out);
     else
-      accumulateBlock<narrow, false, false>(block, x, pAA, pAB, pBB, unusable, unusableCount, out);
+      accumulateBlock<narrow, false, false>(block, x, pAA, pAB, pBB, unusable, unusableCount, span, out);
   }
 }
 
 PLUVANT_INLINE void accumulateAll(const TraitLanes* blocks, int count, const float* x,
                                   const float* pAA, const float* pAB, const float* pBB,
                                   const int* unusable, int unusableCount, LaneExtras extras,
-                                  LaneSums* out) {
+                                  Span span, LaneSums* out) {
   for (int g = 0; g < count; ++g) {
     if (blocks[g].traits <= 2)
-      accumulateBlockWith<true>(blocks[g], x, pAA, pAB, pBB, unusable, unusableCount, extras, out + g);
+      accumulateBlockWith<true>(blocks[g], x, pAA, pAB, pBB, unusable, unusableCount, extras, span, out + g);
     else
-      accumulateBlockWith<false>(blocks[g], x, pAA, pAB, pBB, unusable, unusableCount, extras, out + g);
+      accumulateBlockWith<false>(blocks[g], x, pAA, pAB, pBB, unusable, unusableCount, extras, span, out + g);
   }
 }
 
 template <int G>
 PLUVANT_INLINE void residualOf(const TraitLanes* blocks, const float* x,
                                const double (*b)[kTraitLanes], const double (*a)[kTraitLanes],
-                               const double (*mean)[kTraitLanes], double (*ssres)[kTraitLanes],
-                               double (*sstot)[kTraitLanes]) {
+                               const double (*mean)[kTraitLanes], Span span,
+                               double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]) {
   if (blocks[G - 1].traits <= 2)
-    residualGroup<G, true, false>(blocks, x, b, a, mean, ssres, sstot);
+    residualGroup<G, true, false>(blocks, x, b, a, mean, span, ssres, sstot);
   else
-    residualGroup<G, false, false>(blocks, x, b, a, mean, ssres, sstot);
+    residualGroup<G, false, false>(blocks, x, b, a, mean, span, ssres, sstot);
 }
 
 PLUVANT_INLINE void residualAll(const TraitLanes* blocks, int count, const float* x,
                                 const double (*b)[kTraitLanes], const double (*a)[kTraitLanes],
-                                const double (*mean)[kTraitLanes], bool total,
+                                const double (*mean)[kTraitLanes], bool total, Span span,
                                 double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]) {
-  if (total) {
+  if (total && count == 2 && blocks[1].traits <= 2) {
+    // Three pairs of lanes in all: their sums fit in the registers together.
+    residualGroup<2, true, true>(blocks, x, b, a, mean, span, ssres, sstot);
+  } else if (total) {
     // Twice the sums: one block at a time keeps them in registers.
     for (int g = 0; g < count; ++g) {
       if (blocks[g].traits <= 2)
-        residualGroup<1, true, true>(blocks + g, x, b + g, a + g, mean + g, ssres + g, sstot + g);
+        residualGroup<1, true, true>(blocks + g, x, b + g, a + g, mean + g, span, ssres + g, sstot + g);
       else
-        residualGroup<1, false, true>(blocks + g, x, b + g, a + g, mean + g, ssres + g, sstot + g);
+        residualGroup<1, false, true>(blocks + g, x, b + g, a + g, mean + g, span, ssres + g, sstot + g);
     }
   } else if (count == 3) {
-    residualOf<3>(blocks, x, b, a, mean, ssres, sstot);
+    residualOf<3>(blocks, x, b, a, mean, span, ssres, sstot);
   } else if (count == 2) {
-    residualOf<2>(blocks, x, b, a, mean, ssres, sstot);
+    residualOf<2>(blocks, x, b, a, mean, span, ssres, sstot);
   } else {
-    residualOf<1>(blocks, x, b, a, mean, ssres, sstot);
+    residualOf<1>(blocks, x, b, a, mean, span, ssres, sstot);
+  }
+}
+
+Span wholeSpan(int count) { return Span{0, count, false, true}; }
+
+// The passes of several markers over the same blocks, a tile of individuals at a time with
+// the markers inner: the tile's lanes stay in the cache while every marker takes its turn.
+// b, a and mean: per marker, kLaneGroup rows.
+PLUVANT_INLINE void accumulateTiled(const TraitLanes* blocks, int count, const LaneMarker* markers,
+                                    int markerCount) {
+  const int individuals = blocks[0].count;
+  for (int begin = 0; begin == 0 || begin < individuals; begin += kTileIndividuals) {
+    const int end = std::min(individuals, begin + kTileIndividuals);
+    const Span span{begin, end, begin > 0, end == individuals};
+    for (int m = 0; m < markerCount; ++m) {
+      const LaneMarker& k = markers[m];
+      accumulateAll(blocks, count, k.x, k.pAA, k.pAB, k.pBB, k.unusable, k.unusableCount, k.extras, span, k.out);
+    }
+  }
+}
+
+PLUVANT_INLINE void residualTiled(const TraitLanes* blocks, int count, const ResidualMarker* markers,
+                                  int markerCount, const double (*b)[kTraitLanes],
+                                  const double (*a)[kTraitLanes], const double (*mean)[kTraitLanes]) {
+  const int individuals = blocks[0].count;
+  for (int begin = 0; begin == 0 || begin < individuals; begin += kTileIndividuals) {
+    const int end = std::min(individuals, begin + kTileIndividuals);
+    const Span span{begin, end, begin > 0, end == individuals};
+    for (int m = 0; m < markerCount; ++m) {
+      const ResidualMarker& k = markers[m];
+      const size_t row = static_cast<size_t>(m) * kLaneGroup;
+      residualAll(blocks, count, k.x, b + row, a + row, mean + row, k.total, span, k.ssres, k.sstot);
+    }
   }
 }
 
@@ -411,7 +486,8 @@ __attribute__((target("avx"))) void accumulateVex(const TraitLanes* blocks, int 
                                                   const float* pAB, const float* pBB,
                                                   const int* unusable, int unusableCount,
                                                   LaneExtras extras, LaneSums* out) {
-  accumulateAll(blocks, count, x, pAA, pAB, pBB, unusable, unusableCount, extras, out);
+  accumulateAll(blocks, count, x, pAA, pAB, pBB, unusable, unusableCount, extras,
+                wholeSpan(blocks[0].count), out);
 }
 __attribute__((target("avx"))) void residualVex(const TraitLanes* blocks, int count,
                                                 const float* x, const double (*b)[kTraitLanes],
@@ -419,7 +495,18 @@ __attribute__((target("avx"))) void residualVex(const TraitLanes* blocks, int co
                                                 const double (*mean)[kTraitLanes], bool total,
                                                 double (*ssres)[kTraitLanes],
                                                 double (*sstot)[kTraitLanes]) {
-  residualAll(blocks, count, x, b, a, mean, total, ssres, sstot);
+  residualAll(blocks, count, x, b, a, mean, total, wholeSpan(blocks[0].count), ssres, sstot);
+}
+__attribute__((target("avx"))) void accumulateTiledVex(const TraitLanes* blocks, int count,
+                                                       const LaneMarker* markers, int markerCount) {
+  accumulateTiled(blocks, count, markers, markerCount);
+}
+__attribute__((target("avx"))) void residualTiledVex(const TraitLanes* blocks, int count,
+                                                     const ResidualMarker* markers, int markerCount,
+                                                     const double (*b)[kTraitLanes],
+                                                     const double (*a)[kTraitLanes],
+                                                     const double (*mean)[kTraitLanes]) {
+  residualTiled(blocks, count, markers, markerCount, b, a, mean);
 }
 bool haveVex() {
   static const bool have = __builtin_cpu_supports("avx");
@@ -435,7 +522,15 @@ void accumulateLaneGroup(const TraitLanes* blocks, int count, const float* x, co
 #if defined(PLUVANT_VEX_LANES)
   if (haveVex()) return accumulateVex(blocks, count, x, pAA, pAB, pBB, unusable, unusableCount, extras, out);
 #endif
-  accumulateAll(blocks, count, x, pAA, pAB, pBB, unusable, unusableCount, extras, out);
+  accumulateAll(blocks, count, x, pAA, pAB, pBB, unusable, unusableCount, extras,
+                wholeSpan(blocks[0].count), out);
+}
+
+void accumulateMarkers(const TraitLanes* blocks, int count, const LaneMarker* markers, int markerCount) {
+#if defined(PLUVANT_VEX_LANES)
+  if (haveVex()) return accumulateTiledVex(blocks, count, markers, markerCount);
+#endif
+  accumulateTiled(blocks, count, markers, markerCount);
 }
 
 void accumulateLanes(const TraitLanes& block, const float* x, const float* pAA, const float* pAB,
@@ -458,7 +553,26 @@ void residualLaneGroup(const TraitLanes* blocks, int count, const float* x,
 #if defined(PLUVANT_VEX_LANES)
   if (haveVex()) return residualVex(blocks, count, x, b, a, mean, total, ssres, sstot);
 #endif
-  residualAll(blocks, count, x, b, a, mean, total, ssres, sstot);
+  residualAll(blocks, count, x, b, a, mean, total, wholeSpan(blocks[0].count), ssres, sstot);
+}
+
+void residualMarkers(const TraitLanes* blocks, int count, const ResidualMarker* markers, int markerCount) {
+  double b[kMarkersAtOnce * kLaneGroup][kTraitLanes], a[kMarkersAtOnce * kLaneGroup][kTraitLanes],
+      mean[kMarkersAtOnce * kLaneGroup][kTraitLanes];
+  for (int m = 0; m < markerCount; ++m) {
+    for (int g = 0; g < count; ++g) {
+      const size_t row = static_cast<size_t>(m) * kLaneGroup + g;
+      for (int l = 0; l < kTraitLanes; ++l) {
+        b[row][l] = markers[m].fit[g][l].b;
+        a[row][l] = markers[m].fit[g][l].a;
+        mean[row][l] = markers[m].sums[g].sy[l] / markers[m].sums[g].n[l];
+      }
+    }
+  }
+#if defined(PLUVANT_VEX_LANES)
+  if (haveVex()) return residualTiledVex(blocks, count, markers, markerCount, b, a, mean);
+#endif
+  residualTiled(blocks, count, markers, markerCount, b, a, mean);
 }
 
 void residualLanes(const TraitLanes& block, const float* x, const LineFit (&fit)[kTraitLanes],

@@ -70,6 +70,13 @@ constexpr size_t traitLanesRoom(int count) { return static_cast<size_t>(count) *
 void fillTraitLanes(const double* const* rows, int traits, int count, double missing, double* room,
                     TraitLanes* block);
 
+// fillTraitLanes in parts, so that several threads can fill one block: startTraitLanes sets up
+// the block as fillTraitLanes would; fillTraitLanePart fills individuals [begin, end) of it and
+// adds the phenotypes present there to present.
+void startTraitLanes(int traits, int count, double* room, TraitLanes* block);
+void fillTraitLanePart(const double* const* rows, double missing, int begin, int end, TraitLanes* block,
+                       int (&present)[kTraitLanes]);
+
 struct LaneSums {
   int n[kTraitLanes];
   int errors[kTraitLanes];
@@ -117,3 +124,37 @@ void residualLaneGroup(const TraitLanes* blocks, int count, const float* x,
 
 // rSquared's result from its two sums.
 double rSquaredFromSums(double ssres, double sstot);
+
+// ---------------------------------------------------------------------------------------------
+// Several markers at once over the same blocks (at most kLaneGroup): the passes go through
+// the individuals a tile at a time, every marker taking its turn on a tile while the tile's
+// lanes are in the cache, so that the phenotype lanes are read once per pass for all the
+// markers rather than once per marker. Each sum still adds its individuals in order: every
+// marker's results are those of the one-marker passes above, bit for bit.
+constexpr int kMarkersAtOnce = 16;      // most markers in one call
+constexpr int kTileIndividuals = 1024;  // a tile: 64 KB of lanes per block
+
+// One marker of accumulateMarkers: its genotypes as accumulateLaneGroup takes them, and its
+// sums, one per block.
+struct LaneMarker {
+  const float* x = nullptr;
+  const float *pAA = nullptr, *pAB = nullptr, *pBB = nullptr;
+  const int* unusable = nullptr;
+  int unusableCount = 0;
+  LaneExtras extras;
+  LaneSums* out = nullptr;
+};
+// accumulateLaneGroup for each of markerCount markers.
+void accumulateMarkers(const TraitLanes* blocks, int count, const LaneMarker* markers, int markerCount);
+
+// One marker of residualMarkers: as residualLaneGroup takes them, one entry per block.
+struct ResidualMarker {
+  const float* x = nullptr;
+  const LineFit (*fit)[kTraitLanes] = nullptr;
+  const LaneSums* sums = nullptr;
+  bool total = false;
+  double (*ssres)[kTraitLanes] = nullptr;
+  double (*sstot)[kTraitLanes] = nullptr;
+};
+// residualLaneGroup for each of markerCount markers (at most kMarkersAtOnce).
+void residualMarkers(const TraitLanes* blocks, int count, const ResidualMarker* markers, int markerCount);

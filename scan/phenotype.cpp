@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "app/workers.h"
 #include "scan/lines.h"
 
 bool countPhenotypes(FILE* f, const QString& delim, PhenotypeCount* count) {
@@ -36,58 +38,103 @@ char* nextWord(char*& p) {
 
 }  // namespace
 
+namespace {
+
+// One trait line: its name into names[j], its values into values[j]. The line is cut into
+// words in place. False with a message otherwise.
+bool parseTrait(char* p, int64_t number, int j, int individuals, const QByteArray& missing,
+                double missingValue, char** names, double** values, std::string* error) {
+  const std::string where = "line " + std::to_string(number) + ": trait ";
+  const char* name = nextWord(p);
+  if (!name) name = "";
+  const size_t length = strlen(name);
+  if (length >= 100) {
+    char* longer = static_cast<char*>(realloc(names[j], length + 1));
+    if (!longer) {
+      *error = "out of memory for trait names";
+      return false;
+    }
+    names[j] = longer;
+  }
+  memcpy(names[j], name, length + 1);
+
+  for (int i = 0; i < individuals; ++i) {
+    const char* word = nextWord(p);
+    if (!word) {
+      *error = where + names[j] + " has no value for individual " + std::to_string(i + 1);
+      return false;
+    }
+    if (!missing.isEmpty() && missing == word) {
+      values[j][i] = missingValue;
+      continue;
+    }
+    char* end = nullptr;
+    values[j][i] = strtod(word, &end);
+    // NaN and infinity would pass the regression silently and spoil every row of the trait.
+    if (end == word || *end != '\0' || !std::isfinite(values[j][i])) {
+      *error = where + names[j] + ", individual " + std::to_string(i + 1) + ": '" + word +
+               "' is not a number";
+      return false;
+    }
+  }
+  if (nextWord(p)) {
+    *error = where + names[j] + " has more than " + std::to_string(individuals) + " values";
+    return false;
+  }
+  return true;
+}
+
+// A trait line waiting to be parsed, and what came of it.
+struct TraitLine {
+  std::string text;
+  int64_t number = 0;
+  int trait = 0;
+  bool failed = false;
+  std::string error;
+};
+
+}  // namespace
+
 bool readPhenotypes(FILE* f, int traits, int individuals, const QByteArray& missing,
-                    double missingValue, char** names, double** values, std::string* error) {
+                    double missingValue, char** names, double** values, std::string* error,
+                    int threads) {
   LineReader lines(f);
-  char text[300];
+  // The lines are read in order and parsed on the workers, a few at a time; the first
+  // failure in trait order is the one told.
+  std::vector<TraitLine> pending(static_cast<size_t>(threads > 0 ? 2 * threads : 1));
+  SlotWorkers workers(static_cast<int>(pending.size()), threads, [&](int slot, int) {
+    TraitLine& t = pending[static_cast<size_t>(slot)];
+    t.failed = !parseTrait(&t.text[0], t.number, t.trait, individuals, missing, missingValue, names,
+                           values, &t.error);
+  });
+  const auto takeOldest = [&]() {
+    const TraitLine& t = pending[static_cast<size_t>(workers.oldest())];
+    if (t.failed) *error = t.error;
+    workers.release();
+    return !t.failed;
+  };
   for (int j = 0; j < traits; ++j) {
     do {
       if (!lines.next()) {
+        while (workers.inFlight() > 0)
+          if (!takeOldest()) return false;
+        char text[300];
         snprintf(text, sizeof text, "the file %s before trait %d",
                  lines.failed() ? "cannot be read" : "ends", j + 1);
         *error = text;
         return false;
       }
     } while (lines.size() == 0);
-    const std::string where = "line " + std::to_string(lines.number()) + ": trait ";
-    char* p = const_cast<char*>(lines.text());
-    const char* name = nextWord(p);
-    if (!name) name = "";
-    const size_t length = strlen(name);
-    if (length >= 100) {
-      char* longer = static_cast<char*>(realloc(names[j], length + 1));
-      if (!longer) {
-        *error = "out of memory for trait names";
-        return false;
-      }
-      names[j] = longer;
-    }
-    memcpy(names[j], name, length + 1);
-
-    for (int i = 0; i < individuals; ++i) {
-      const char* word = nextWord(p);
-      if (!word) {
-        *error = where + names[j] + " has no value for individual " + std::to_string(i + 1);
-        return false;
-      }
-      if (!missing.isEmpty() && missing == word) {
-        values[j][i] = missingValue;
-        continue;
-      }
-      char* end = nullptr;
-      values[j][i] = strtod(word, &end);
-      // NaN and infinity would pass the regression silently and spoil every row of the trait.
-      if (end == word || *end != '\0' || !std::isfinite(values[j][i])) {
-        *error = where + names[j] + ", individual " + std::to_string(i + 1) + ": '" + word +
-                 "' is not a number";
-        return false;
-      }
-    }
-    if (nextWord(p)) {
-      *error = where + names[j] + " has more than " + std::to_string(individuals) + " values";
-      return false;
-    }
+    while (workers.nextFree() < 0)
+      if (!takeOldest()) return false;
+    TraitLine& t = pending[static_cast<size_t>(workers.nextFree())];
+    t.text.assign(lines.text(), lines.size());
+    t.number = lines.number();
+    t.trait = j;
+    workers.handOver();
   }
+  while (workers.inFlight() > 0)
+    if (!takeOldest()) return false;
   return true;
 }
 

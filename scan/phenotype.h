@@ -21,9 +21,12 @@ bool countPhenotypes(FILE* f, const QString& delim, PhenotypeCount* count);
 // is enlarged for a longer name; values[j] holds `individuals` doubles. A value word equal to
 // missing becomes missingValue (an empty missing word marks nothing); any other word must be a
 // finite number as a whole (strtod, in the process locale): NaN and infinity are refused. Every trait line must hold exactly
-// `individuals` values. False with a message in error (no file name) otherwise.
+// `individuals` values. False with a message in error (no file name) otherwise: the first
+// trait's problem in file order. With threads, that many worker threads parse the lines as
+// they are read, with the same results.
 bool readPhenotypes(FILE* f, int traits, int individuals, const QByteArray& missing,
-                    double missingValue, char** names, double** values, std::string* error);
+                    double missingValue, char** names, double** values, std::string* error,
+                    int threads = 0);
 
 // How the genotype side of the count check was found.
 struct GenotypeCount {

@@ -4,10 +4,15 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "app/globals.h"
+#include "app/workers.h"
 #include "scan/genostats.h"
+#include "scan/largearrays.h"
+#include "scan/markerpass.h"
 #include "scan/ols.h"
 #include "scan/pvalue.h"
 #include "scan/results.h"
@@ -60,121 +65,304 @@ struct SummaryTrackers {
   }
 };
 
-// The phenotype matrix in lanes, and what each block sums over the individuals it uses alone
-// (the phenotype sums and the sums of squares about the means), with the set of individuals
-// it was taken over. Built on the first marker after phenotypesChanged().
-struct LaneState {
+// The phenotype matrix in lanes, built on the first marker after phenotypesChanged() (by the
+// main thread before any worker starts): read only while markers are analysed.
+struct SharedLanes {
   bool ready = false;
-  std::vector<double> room;  // blocks * traitLanesRoom(phenolength)
+  int64_t generation = 0;  // counts the builds, so that each thread's sums below follow
+  LargeArray<double> room;  // blocks * traitLanesRoom(phenolength), set by fillTraitLanes
   std::vector<TraitLanes> blocks;
-  std::vector<double> sy;           // blocks * kTraitLanes
-  std::vector<int64_t> sySet;       // per block: the set number its sy belongs to, -1 none
-  std::vector<double> sstot;        // blocks * kTraitLanes
-  std::vector<int64_t> sstotSet;    // per block: the set number its sstot belongs to, -1 none
-  std::vector<int> unusable;        // unusable individuals of the current set
-  std::vector<int> scratch;
-  int64_t set = 0;                  // number of the current set of unusable individuals
 };
 
-LaneState lanes;
+SharedLanes lanes;
+
+// What each block sums over the individuals it uses alone (the phenotype sums and the sums of
+// squares about the means), with the set of individuals it was taken over. Each thread keeps
+// its own: the sums are what a pass gives anew, whichever markers a thread happened to see.
+struct LaneCache {
+  int64_t generation = -1;
+  std::vector<double> sy;         // blocks * kTraitLanes
+  std::vector<int64_t> sySet;     // per block: the set number its sy belongs to, -1 none
+  std::vector<double> sstot;      // blocks * kTraitLanes
+  std::vector<int64_t> sstotSet;  // per block: the set number its sstot belongs to, -1 none
+  std::vector<int> unusable;      // unusable individuals of the current set
+  int64_t set = 0;                // number of the current set of unusable individuals
+};
+
+thread_local LaneCache cache;
 
 void prepareLanes() {
   const int blocks = (phenorows + kTraitLanes - 1) / kTraitLanes;
   const size_t room = traitLanesRoom(phenolength);
-  lanes.room.assign(static_cast<size_t>(blocks) * room, 0);
+  lanes.room.reset();
+  lanes.room = allocateLarge<double>(static_cast<size_t>(blocks) * room);
+  if (!lanes.room) throw std::bad_alloc();
   lanes.blocks.assign(blocks, TraitLanes());
   for (int b = 0; b < blocks; ++b) {
-    fillTraitLanes(phenoMat + b * kTraitLanes, std::min(kTraitLanes, phenorows - b * kTraitLanes),
-                   phenolength, na_value, lanes.room.data() + static_cast<size_t>(b) * room,
-                   &lanes.blocks[b]);
+    startTraitLanes(std::min(kTraitLanes, phenorows - b * kTraitLanes), phenolength,
+                    lanes.room.get() + static_cast<size_t>(b) * room, &lanes.blocks[b]);
   }
-  lanes.sy.assign(static_cast<size_t>(blocks) * kTraitLanes, 0);
-  lanes.sySet.assign(blocks, -1);
-  lanes.sstot.assign(static_cast<size_t>(blocks) * kTraitLanes, 0);
-  lanes.sstotSet.assign(blocks, -1);
-  lanes.unusable.clear();
-  lanes.set = 0;
+  // Megabytes at biobank sizes: filled in parts of individuals on worker threads.
+  constexpr int kPart = 1 << 16;
+  const int parts = (phenolength + kPart - 1) / kPart;
+  const int tasks = blocks * parts;
+  struct Present {
+    int counts[kTraitLanes] = {};
+  };
+  std::vector<Present> present(static_cast<size_t>(tasks));
+  const int threads = tasks > 1 ? markerWorkers() : 0;
+  std::vector<int> taskOf(static_cast<size_t>(threads > 0 ? 2 * threads : 1));
+  {
+    SlotWorkers fill(static_cast<int>(taskOf.size()), threads, [&](int slot, int) {
+      const int k = taskOf[static_cast<size_t>(slot)], b = k / parts, p = k % parts;
+      fillTraitLanePart(phenoMat + b * kTraitLanes, na_value, p * kPart, std::min(phenolength, (p + 1) * kPart),
+                        &lanes.blocks[b], present[static_cast<size_t>(k)].counts);
+    });
+    for (int k = 0; k < tasks; ++k) {
+      while (fill.nextFree() < 0) {
+        fill.oldest();
+        fill.release();
+      }
+      taskOf[static_cast<size_t>(fill.nextFree())] = k;
+      fill.handOver();
+    }
+    while (fill.inFlight() > 0) {
+      fill.oldest();
+      fill.release();
+    }
+  }
+  for (int k = 0; k < tasks; ++k)
+    for (int l = 0; l < kTraitLanes; ++l) lanes.blocks[k / parts].present[l] += present[static_cast<size_t>(k)].counts[l];
+  ++lanes.generation;
   lanes.ready = true;
 }
 
-// Sums that depend only on which individuals are used: a marker with the same unusable
-// genotypes as the one before keeps the set number, and the blocks reuse what they computed
-// for it.
-void noteUnusableSet() {
-  lanes.scratch.clear();
-  for (int i = 0; i < phenolength; ++i)
-    if (individual[i] == -1) lanes.scratch.push_back(i);
-  if (lanes.scratch != lanes.unusable) {
-    lanes.unusable.swap(lanes.scratch);
-    ++lanes.set;
+void followLanes() {
+  if (cache.generation == lanes.generation) return;
+  const size_t blocks = lanes.blocks.size();
+  cache.sy.assign(blocks * kTraitLanes, 0);
+  cache.sySet.assign(blocks, -1);
+  cache.sstot.assign(blocks * kTraitLanes, 0);
+  cache.sstotSet.assign(blocks, -1);
+  cache.unusable.clear();
+  cache.set = 0;
+  cache.generation = lanes.generation;
+}
+
+// A marker waiting for its passes: the current-marker record moved aside (its arrays swapped
+// with the record's, its texts too), and what the passes give it per block.
+struct QueuedMarker {
+  std::string chrom, rsnumber, rsposition, alleleA, alleleB;
+  // Room for the four arrays, left unset: a marker's split fills them before they are read.
+  LargeArray<float> own;
+  size_t ownSize = 0;
+  float *individual = nullptr, *countAA = nullptr, *countAB = nullptr, *countBB = nullptr;
+  float AA = 0, AB = 0, BB = 0;
+  int XX = 0;
+  float MAC = 0, INFOSCORE = 0;
+  int progress = 0;
+  std::vector<int> unusable;  // unusable individuals
+  int64_t set = 0;            // their set's number
+  bool syFresh = false;
+  std::vector<LaneSums> sums;                            // per block
+  std::vector<LineFit> fits;                             // blocks * kTraitLanes
+  std::vector<double> ssres, sstot;                      // blocks * kTraitLanes
+  std::vector<char> residuals, sstotFresh;               // per group of kLaneGroup blocks
+
+  void fit(int individuals, size_t blocks) {
+    const size_t n = static_cast<size_t>(individuals);
+    if (ownSize != 4 * n) {
+      own = allocateLarge<float>(4 * n);
+      if (!own) throw std::bad_alloc();
+      ownSize = 4 * n;
+    }
+    individual = own.get();
+    countAA = individual + n;
+    countAB = countAA + n;
+    countBB = countAB + n;
+    sums.resize(blocks);
+    fits.resize(blocks * kTraitLanes);
+    ssres.resize(blocks * kTraitLanes);
+    sstot.resize(blocks * kTraitLanes);
+    residuals.resize((blocks + kLaneGroup - 1) / kLaneGroup);
+    sstotFresh.resize(residuals.size());
+  }
+  MarkerView view() const {
+    return markerView(rsnumber, chrom, rsposition, alleleA, alleleB, AA, AB, BB, XX, MAC);
+  }
+};
+
+// The markers of this thread waiting for their passes: up to `capacity` (1: each at once).
+struct MarkerQueue {
+  int capacity = 1;
+  int count = 0;
+  QueuedMarker markers[kMarkersAtOnce];
+};
+
+thread_local MarkerQueue queue;
+thread_local std::vector<int>* analysedLog = nullptr;
+
+// Moves the current marker aside into the queue. Its arrays change places with the queued
+// marker's, to be changed back (in reverse order) once the queue has been analysed.
+void enqueueCurrent() {
+  QueuedMarker& q = queue.markers[queue.count++];
+  q.fit(phenolength, lanes.blocks.size());
+  std::swap(individual, q.individual);
+  std::swap(countAA, q.countAA);
+  std::swap(countAB, q.countAB);
+  std::swap(countBB, q.countBB);
+  if (chrom == "---") chrom = "NA";
+  q.chrom.swap(chrom);
+  q.rsnumber.swap(rsnumber);
+  q.rsposition.swap(rsposition);
+  q.alleleA.swap(alleleA);
+  q.alleleB.swap(alleleB);
+  q.AA = AA;
+  q.AB = AB;
+  q.BB = BB;
+  q.XX = XX;
+  q.MAC = MAC;
+  q.INFOSCORE = INFOSCORE;
+  q.progress = progress;
+}
+
+void giveBackArrays() {
+  for (int k = queue.count - 1; k >= 0; --k) {
+    QueuedMarker& q = queue.markers[k];
+    std::swap(individual, q.individual);
+    std::swap(countAA, q.countAA);
+    std::swap(countAB, q.countAB);
+    std::swap(countBB, q.countBB);
   }
 }
 
-// Whether every block of the group [start, start + size) holds sums of the current set.
-bool groupCurrent(const std::vector<int64_t>& sets, int start, int size) {
-  for (int g = 0; g < size; ++g)
-    if (sets[start + g] != lanes.set) return false;
-  return true;
+// Sums that depend only on which individuals are used: a marker with the same unusable
+// genotypes as the one before (on this thread) keeps the set number, and the blocks reuse
+// what they computed for it.
+void noteUnusableSet(QueuedMarker& q) {
+  findUnusable(q.individual, phenolength, &q.unusable);
+  if (q.unusable != cache.unusable) {
+    cache.unusable = q.unusable;
+    ++cache.set;
+  }
+  q.set = cache.set;
+}
+
+// Whether every block of the group [start, start + size) holds sums of set; when not, they
+// are taken for it (the caller's pass computes them).
+bool takeCurrent(std::vector<int64_t>& sets, int start, int size, int64_t set) {
+  bool current = true;
+  for (int g = 0; g < size; ++g) current = current && sets[start + g] == set;
+  if (!current)
+    for (int g = 0; g < size; ++g) sets[start + g] = set;
+  return current;
 }
 
 // After a pass over the group: keeps the sums it took (fresh) in the cache, or gives the
 // cached ones to the group; sums(g) is where member g's sums are.
 template <typename Sums>
-void syncCache(std::vector<double>& cache, std::vector<int64_t>& sets, int start, int size,
-               bool fresh, Sums sums) {
+void syncCache(std::vector<double>& values, int start, int size, bool fresh, Sums sums) {
   for (int g = 0; g < size; ++g) {
-    double* cached = &cache[static_cast<size_t>(start + g) * kTraitLanes];
+    double* cached = &values[static_cast<size_t>(start + g) * kTraitLanes];
     double* group = sums(g);
-    if (fresh) {
+    if (fresh)
       std::copy(group, group + kTraitLanes, cached);
-      sets[start + g] = lanes.set;
-    } else {
+    else
       std::copy(cached, cached + kTraitLanes, group);
+  }
+}
+
+// The traits of a marker that get this far need the second pass (for R2).
+bool needsResiduals(const TraitSums& s, const LineFit& fit) {
+  const double absSlope = fit.b < 0 ? -fit.b : fit.b;
+  return absSlope >= slope_lim && static_cast<double>(minorAlleleCount(s.aa, s.ab, s.bb)) >= mac_lim && s.n >= 2;
+}
+
+// Both passes for the queued markers, a group of blocks at a time.
+void runPasses() {
+  const bool pack = info2 != 0;
+  const int blockCount = static_cast<int>(lanes.blocks.size());
+  const int n = queue.count;
+  LaneMarker accumulate[kMarkersAtOnce];
+  ResidualMarker residual[kMarkersAtOnce];
+  QueuedMarker* residualOf[kMarkersAtOnce];
+  for (int start = 0; start < blockCount; start += kLaneGroup) {
+    const int size = std::min(kLaneGroup, blockCount - start);
+    const int group = start / kLaneGroup;
+    for (int m = 0; m < n; ++m) {
+      QueuedMarker& q = queue.markers[m];
+      q.syFresh = !takeCurrent(cache.sySet, start, size, q.set);
+      LaneMarker& a = accumulate[m];
+      a.x = q.individual;
+      a.pAA = q.countAA;
+      a.pAB = q.countAB;
+      a.pBB = q.countBB;
+      a.unusable = q.unusable.data();
+      a.unusableCount = static_cast<int>(q.unusable.size());
+      a.extras.sy = q.syFresh;
+      a.extras.infoSums = pack;
+      a.out = &q.sums[start];
+    }
+    accumulateMarkers(&lanes.blocks[start], size, accumulate, n);
+    int needing = 0;
+    for (int m = 0; m < n; ++m) {
+      QueuedMarker& q = queue.markers[m];
+      syncCache(cache.sy, start, size, q.syFresh, [&](int g) { return q.sums[start + g].sy; });
+      bool need = false;
+      for (int b = start; b < start + size; ++b) {
+        for (int l = 0; l < kTraitLanes; ++l) {
+          const TraitSums s = laneTraitSums(q.sums[b], l);
+          LineFit& fit = q.fits[static_cast<size_t>(b) * kTraitLanes + l];
+          fit = fitLine(s);
+          need = need || (l < lanes.blocks[b].traits && needsResiduals(s, fit));
+        }
+      }
+      q.residuals[group] = need;
+      if (!need) continue;
+      // Sums of squares about the means are taken anew only for blocks whose set of
+      // individuals changed; the others keep what they have.
+      q.sstotFresh[group] = !takeCurrent(cache.sstotSet, start, size, q.set);
+      ResidualMarker& r = residual[needing];
+      r.x = q.individual;
+      r.fit = reinterpret_cast<const LineFit(*)[kTraitLanes]>(&q.fits[static_cast<size_t>(start) * kTraitLanes]);
+      r.sums = &q.sums[start];
+      r.total = q.sstotFresh[group] != 0;
+      r.ssres = reinterpret_cast<double(*)[kTraitLanes]>(&q.ssres[static_cast<size_t>(start) * kTraitLanes]);
+      r.sstot = reinterpret_cast<double(*)[kTraitLanes]>(&q.sstot[static_cast<size_t>(start) * kTraitLanes]);
+      residualOf[needing++] = &q;
+    }
+    if (needing == 0) continue;
+    residualMarkers(&lanes.blocks[start], size, residual, needing);
+    for (int k = 0; k < needing; ++k) {
+      QueuedMarker& q = *residualOf[k];
+      syncCache(cache.sstot, start, size, q.sstotFresh[group] != 0,
+                [&](int g) { return &q.sstot[static_cast<size_t>(start + g) * kTraitLanes]; });
     }
   }
 }
 
-}  // namespace
+// A marker analysed: the progress line that a run of -show-progress gives after every
+// progstep of them, or, on a worker, its number for the main thread to count in order.
+void markerAnalysed(int marker) {
+  if (analysedLog) {
+    analysedLog->push_back(marker);
+    return;
+  }
+  countProgress(marker);
+}
 
-void phenotypesChanged() { lanes.ready = false; }
-
-void dataAnalysis() {
-  if (chrom == "---") chrom = "NA";
-  const MarkerView marker = currentMarker();
+// The rows of one queued marker from its passes.
+void writeRows(QueuedMarker& q) {
+  const MarkerView marker = q.view();
   SummaryTrackers trackers(statistic);
   const bool pack = info2 != 0;
-  bool groupResiduals = false;  // the group's second pass has run
-  if (!lanes.ready) prepareLanes();
-  noteUnusableSet();
-
-  // Blocks go through the passes in groups that share one pass over the individuals.
-  LaneSums groupSums[kLaneGroup];
-  LineFit groupFits[kLaneGroup][kTraitLanes];
-  double groupRes[kLaneGroup][kTraitLanes], groupTot[kLaneGroup][kTraitLanes];
   const int blockCount = static_cast<int>(lanes.blocks.size());
   for (int blockIndex = 0; blockIndex < blockCount; ++blockIndex) {
-    const int member = blockIndex % kLaneGroup;
-    const int groupStart = blockIndex - member;
-    const int groupSize = std::min(kLaneGroup, blockCount - groupStart);
-    if (member == 0) {
-      LaneExtras extras;
-      extras.sy = !groupCurrent(lanes.sySet, groupStart, groupSize);
-      extras.infoSums = pack;
-      accumulateLaneGroup(&lanes.blocks[groupStart], groupSize, individual, countAA, countAB,
-                          countBB, lanes.unusable.data(), static_cast<int>(lanes.unusable.size()),
-                          extras, groupSums);
-      syncCache(lanes.sy, lanes.sySet, groupStart, groupSize, extras.sy,
-                [&](int g) { return groupSums[g].sy; });
-      for (int g = 0; g < groupSize; ++g)
-        for (int l = 0; l < kTraitLanes; ++l) groupFits[g][l] = fitLine(laneTraitSums(groupSums[g], l));
-    }
     const TraitLanes& block = lanes.blocks[blockIndex];
-    const LaneSums& sums = groupSums[member];
-    const LineFit* fits = groupFits[member];
-    const double* ssres = groupRes[member];
-    const double* sstot = groupTot[member];
-    // The second pass runs once per group, when a trait of the group needs R2.
-    if (member == 0) groupResiduals = false;
+    const LaneSums& sums = q.sums[blockIndex];
+    const LineFit* fits = &q.fits[static_cast<size_t>(blockIndex) * kTraitLanes];
+    const double* ssres = &q.ssres[static_cast<size_t>(blockIndex) * kTraitLanes];
+    const double* sstot = &q.sstot[static_cast<size_t>(blockIndex) * kTraitLanes];
 
     for (int l = 0; l < block.traits; ++l) {
       const int j = blockIndex * kTraitLanes + l;
@@ -186,26 +374,14 @@ void dataAnalysis() {
       row.ab = s.ab;
       row.bb = s.bb;
       row.errors = s.errors;
-      row.infoAll = INFOSCORE;
+      row.infoAll = q.INFOSCORE;
       if (pack) row.infoPheno = infoScoreValue(infoScoreFromSums(s.n, sums.infoS[l], sums.infoT[l]));
       row.mac = minorAlleleCount(s.aa, s.ab, s.bb);
 
       const LineFit fit = fits[l];
       const double absSlope = fit.b < 0 ? -fit.b : fit.b;
-      if (!(absSlope >= slope_lim)) continue;
-      if (!(static_cast<double>(row.mac) >= mac_lim)) continue;
-      if (!(s.n >= 2)) continue;
+      if (!needsResiduals(s, fit)) continue;
 
-      if (!groupResiduals) {
-        // Sums of squares about the means are taken anew only for blocks whose set of
-        // individuals changed; the others keep what they have.
-        const bool fresh = !groupCurrent(lanes.sstotSet, groupStart, groupSize);
-        residualLaneGroup(&lanes.blocks[groupStart], groupSize, individual, groupFits, groupSums,
-                          fresh, groupRes, groupTot);
-        syncCache(lanes.sstot, lanes.sstotSet, groupStart, groupSize, fresh,
-                  [&](int g) { return groupTot[g]; });
-        groupResiduals = true;
-      }
       row.r2 = rSquaredFromSums(ssres[l], sstot[l]);
       double stat = row.r2;
       bool statDefined = true;
@@ -245,7 +421,7 @@ void dataAnalysis() {
 
   if (summary && trackers.passes()) {
     SummaryRow r;
-    r.marker = progress;
+    r.marker = q.progress;
     r.hits = trackers.hits;
     r.bestSlopeTrait = phenoNames[trackers.bestSlopeTrait];
     r.bestSlope = trackers.bestSlope;
@@ -256,11 +432,46 @@ void dataAnalysis() {
     writeSummaryRow(sF2, marker, r);
   }
 
-  if (progstep != 0) {
-    ++progress_block;
-    if (progress_block >= progstep) {
-      std::printf("marker %i\n", progress);
-      progress_block = 0;
-    }
+  if (progstep != 0) markerAnalysed(q.progress);
+}
+
+// Analyses the queued markers, in order.
+void runQueue() {
+  if (queue.count == 0) return;
+  followLanes();
+  for (int m = 0; m < queue.count; ++m) noteUnusableSet(queue.markers[m]);
+  runPasses();
+  for (int m = 0; m < queue.count; ++m) writeRows(queue.markers[m]);
+  giveBackArrays();
+  queue.count = 0;
+}
+
+}  // namespace
+
+void phenotypesChanged() { lanes.ready = false; }
+
+void countProgress(int marker) {
+  ++progress_block;
+  if (progress_block >= progstep) {
+    std::printf("marker %i\n", marker);
+    progress_block = 0;
   }
+}
+
+void dataAnalysis() {
+  if (!lanes.ready) prepareLanes();
+  enqueueCurrent();
+  if (queue.count >= queue.capacity) runQueue();
+}
+
+void analyseInBlocks(int markers, std::vector<int>* analysed) {
+  runQueue();
+  queue.capacity = std::max(1, std::min(markers, kMarkersAtOnce));
+  analysedLog = analysed;
+}
+
+void finishAnalyses() { runQueue(); }
+
+void prepareAnalysis() {
+  if (!lanes.ready) prepareLanes();
 }

@@ -8,19 +8,25 @@
 #include "scan/numtext.h"
 #include "scan/scan.h"
 
-MarkerView currentMarker() {
+MarkerView markerView(const std::string& id, const std::string& chromosome, const std::string& position,
+                      const std::string& a, const std::string& b, float aa, float ab, float bb,
+                      int errors, float mac) {
   MarkerView m;
-  m.id = rsnumber.c_str();
-  m.chromosome = chrom.c_str();
-  m.position = rsposition.c_str();
-  m.alleleA = alleleA.c_str();
-  m.alleleB = alleleB.c_str();
-  m.aa = AA;
-  m.ab = AB;
-  m.bb = BB;
-  m.errors = XX;
-  m.mac = MAC;
+  m.id = id.c_str();
+  m.chromosome = chromosome.c_str();
+  m.position = position.c_str();
+  m.alleleA = a.c_str();
+  m.alleleB = b.c_str();
+  m.aa = aa;
+  m.ab = ab;
+  m.bb = bb;
+  m.errors = errors;
+  m.mac = mac;
   return m;
+}
+
+MarkerView currentMarker() {
+  return markerView(rsnumber, chrom, rsposition, alleleA, alleleB, AA, AB, BB, XX, MAC);
 }
 
 float minorAlleleFrequency(float mac, float sumAA, float sumAB, float sumBB) {
@@ -68,7 +74,7 @@ class RowText {
   char* end_ = nullptr;
 };
 
-RowText row;
+thread_local RowText row;  // each worker thread writes rows of its own
 
 // What the columns of each layout read.
 struct MainArgs {

@@ -18,6 +18,10 @@ struct MarkerView {
   float mac = 0;                 // minor allele count
 };
 
+// The view of a marker record: its texts and genotype statistics.
+MarkerView markerView(const std::string& id, const std::string& chromosome, const std::string& position,
+                      const std::string& alleleA, const std::string& alleleB, float aa, float ab,
+                      float bb, int errors, float mac);
 // The view of the current-marker record of app/globals.h.
 MarkerView currentMarker();
 

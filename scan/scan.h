@@ -1,4 +1,6 @@
-// The association scan's steps. Each works on the program-wide state of app/globals.h.
+// The association scan's steps. Each works on the program-wide state of app/globals.h; the
+// current-marker record there is one per thread, so that worker threads each analyse markers
+// of their own.
 //
 // The road of a scan, file by file:
 //   options.cpp      switches(): the options, the settings block, then getData()
@@ -6,20 +8,28 @@
 //                    count, individuals check, arrays, phenotype values), the result files,
 //                    initializeAnalysis(), one marker pass, the end of the scan
 //     lines.cpp        line reader and field counter of the first-line checks
-//     phenotype.cpp    the phenotype file: counting and values
+//     phenotype.cpp    the phenotype file: counting and values (lines parsed on workers)
 //   initialize.cpp   initializeAnalysis(): reference tables, header lines
 //   the marker pass, one of:
-//     genotext.cpp     plain or gzip genotype text (readahead.cpp reads ahead)
-//     bgenpass.cpp     BGEN, through genfile/
+//     genotext.cpp     plain or gzip genotype text, cut into jobs of whole lines on the main
+//                      thread (readahead.cpp reads ahead), parsed on the workers
+//     bgenpass.cpp     BGEN through genfile/: variants read on the main thread, inflated and
+//                      decoded on the workers
+//   markerpass.cpp   the jobs of consecutive markers on the worker threads (app/workers.h),
+//                    their rows, progress lines and failures written in marker order
 //   markerstats.cpp  markerStatistics(): the marker's genotype sums, then statsOnly() or
 //                    dataAnalysis()
 //   infoscores.cpp   getInfo(), getInfo2(): the info scores (genostats.cpp: the arithmetic)
-//   regression.cpp   dataAnalysis(): per trait the fit (ols.cpp), limits, P (pvalue.cpp),
-//                    rows and the summary
+//   regression.cpp   dataAnalysis(): the markers of a job in blocks, per trait the fit
+//                    (ols.cpp: both passes over the phenotypes for a block at once), limits,
+//                    P (pvalue.cpp), rows and the summary
 //   results.cpp      the result files' layouts: header lines and row writers (numtext.cpp:
 //                    numbers written as printf writes them)
-// Every failure ends the run through app/fail.h.
+//   largearrays.cpp  the megabyte arrays, in huge pages where given
+// Every failure ends the run through app/fail.h, on the main thread.
 #pragma once
+
+#include <vector>
 
 void switches();            // options and settings, then getData()
 void getData();             // the whole scan: inputs, checks, marker pass, orderly end
@@ -30,3 +40,14 @@ void statsOnly();           // the genotype-statistics row of a stats-only run
 void dataAnalysis();        // per-trait regression, limits and result rows
 float getInfo2(int last);   // info score over the packed entries 0..last; NaN when undefined
 void phenotypesChanged();   // phenoMat, phenorows or phenolength changed: dataAnalysis re-reads them
+
+// dataAnalysis() may hold markers back to analyse several in one pass over the phenotypes:
+// from analyseInBlocks(n, analysed) on, this thread's dataAnalysis() queues the current
+// marker and analyses the queue when n are held (n 1: each at once, as without a call);
+// finishAnalyses() analyses what is held. Rows come out in marker order either way. With
+// analysed, an analysed marker's number goes there rather than counting towards a progress
+// line; countProgress() counts it, in marker order, on the main thread.
+void analyseInBlocks(int markers, std::vector<int>* analysed);
+void finishAnalyses();
+void countProgress(int marker);
+void prepareAnalysis();     // what dataAnalysis reads, made before worker threads start

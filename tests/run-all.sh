@@ -5,8 +5,9 @@
 #   clang     clang Release, the whole suite
 #   scalar    gcc Release with the scalar hot loops (PLUVANT_SIMD=OFF), the whole suite,
 #             checksums included
-#   thread    gcc under ThreadSanitizer, the scan's failure-path table (helper threads joined
-#             on every failure, nothing racing the end of the process, no thread leaked)
+#   thread    gcc under ThreadSanitizer, the scan's end-to-end tables (text, gzip, BGEN, any
+#             number of CPUs, failure paths: worker and helper threads joined on every failure,
+#             nothing racing the end of the process, no thread leaked)
 # then the arm64 cross build under qemu-user and the fuzz smoke runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,8 +31,10 @@ for variant in release sanitize clang scalar thread; do
     thread) cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
               -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
               -DPLUVANT_WERROR=ON
-            targets=(--target pluvant test_genfile)
-            tests=(-R '^ReadAheadFailures\.') ;;
+            targets=(--target pluvant test_genfile test_scan)
+            # The slow tier's minute-long lines add nothing here that the others do not.
+            tests=(-R '^(ScanResults|ScanFailures|ScanInput|ScanThreads|SlotWorkers|BgenScan|ReadAheadFailures)\.'
+                   -LE slow) ;;
   esac
   cmake --build "$dir" -j "$jobs" "${targets[@]}"
   # A sanitizer report fails the run: the tests see its exit status and its text.

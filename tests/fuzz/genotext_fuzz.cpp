@@ -1,6 +1,7 @@
 // The genotype text parser, fed the same bytes whole and in pieces of random sizes: the
 // outcome (markers, values, error and line) must not depend on where the pieces end, nor on
-// the encoding of the vector steps. Each piece lies in a block of its own size, so that a read
+// the encoding of the vector steps, nor on the text being cut into jobs of whole lines, each
+// parsed from its first line as the marker pass does (whose line counts must be the parser's). Each piece lies in a block of its own size, so that a read
 // past its end shows. The value words on their own as well, against a model of their grammar.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -21,11 +22,13 @@ struct Run {
   std::string fields[5];
   std::vector<float> values;
   std::string seen;  // every marker's texts and values, in order
+  int64_t markers = 0;
 
   explicit Run(int nvalues) : values(static_cast<size_t>(nvalues)) {}
 
   static void marker(void* context) {
     Run* run = static_cast<Run*>(context);
+    ++run->markers;
     for (const std::string& field : run->fields) {
       run->seen += field;
       run->seen.push_back('\0');
@@ -59,6 +62,42 @@ Outcome parse(const std::string& text, int nvalues, FuzzedDataProvider* pieces, 
   }
   if (ok) ok = parser.finish();
   return {run.seen, parser.error(), parser.line(), ok};
+}
+
+// The text in jobs of linesPerJob whole lines (the last perhaps without its line feed), each
+// parsed by a parser of its own started at the job's first line; the markers before a job
+// must be as many as the line counter counted.
+Outcome parseInJobs(const std::string& text, int nvalues, int linesPerJob) {
+  Run run(nvalues);
+  std::string* const fields[5] = {&run.fields[0], &run.fields[1], &run.fields[2], &run.fields[3],
+                                  &run.fields[4]};
+  LineCounter counter;
+  Outcome o{"", "", 1, true};
+  size_t start = 0;  // the job's first byte
+  int64_t firstLine = 1, firstMarker = 0;
+  const auto job = [&](size_t end, bool last) {
+    if (run.markers != firstMarker) abort();
+    GenotypeTextParser parser(fields, run.values.data(), nvalues, &Run::marker, &run);
+    if (firstLine > 1) parser.startAtLine(firstLine);
+    o.ok = parser.feed(text.data() + start, end - start) && (!last || parser.finish());
+    o.error = parser.error();
+    o.line = parser.line();
+  };
+  size_t at = 0;
+  while (o.ok && at < text.size()) {
+    const size_t used = counter.take(text.data() + at, text.size() - at);
+    if (used == 0) break;
+    at += used;
+    if (counter.lines() - firstLine + 1 == linesPerJob) {
+      job(at, false);
+      start = at;
+      firstLine = counter.lines() + 1;
+      firstMarker = counter.markers();
+    }
+  }
+  if (o.ok && (start < text.size() || start == 0)) job(text.size(), true);
+  o.seen = run.seen;
+  return o;
 }
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
@@ -190,6 +229,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         whole.line != other->line) {
       abort();
     }
+  }
+  const Outcome jobs = parseInJobs(text, nvalues, input.ConsumeIntegralInRange<int>(1, 4));
+  if (whole.ok != jobs.ok || whole.seen != jobs.seen || (!whole.ok && (whole.error != jobs.error || whole.line != jobs.line))) {
+    abort();
   }
   return 0;
 }

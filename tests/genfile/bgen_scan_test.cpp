@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "tests/genfile/bgen_fixtures.h"
+#include "tests/scan/cpu_limit.h"
 #include "tests/support/e2e.h"
 
 using bgenfix::le16;
@@ -397,4 +398,57 @@ TEST_F(BgenScan, CountMismatchSaysWhereTheSampleCountCameFrom) {
                        "variant\n"),
             std::string::npos)
       << r.out;
+}
+
+// Many variants, so that dozens of jobs are in flight: the same bytes on one CPU, two and all,
+// also where a variant late in the file cannot be read (the main thread's reads) or inflated
+// (a worker's), with the rows of every variant before it and none after.
+TEST_F(BgenScan, SameBytesOnAnyCpusAlsoWhenALateVariantFails) {
+  std::vector<bgenfix::Variant> vs;
+  for (int v = 0; v < 400; ++v) {
+    vs.push_back(bgenfix::simpleVariant(kN, v));
+    vs.back().rsid = "rs" + std::to_string(v + 1);
+  }
+  const bgenfix::File file = bgenFile(2, true, 8, vs);
+  const std::string good = bgenfix::build(file);
+  const std::string before = bgenfix::buildPrefix(file, 300), through = bgenfix::buildPrefix(file, 301);
+  std::string badBlock = good;  // variant 301's compressed data damaged
+  for (size_t k = through.size() - 24; k < through.size() - 12; ++k) badBlock[k] ^= 0x33;
+  bgenfix::File longer = file;
+  longer.header_variants = 450;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int status;
+    int rowsThrough;  // the last variant with rows
+  } cases[] = {
+      {"whole", good, 0, 400},
+      {"cut in identifying data", before + through.substr(before.size(), 6), 1, 300},
+      {"cut in the block", through.substr(0, through.size() - 7), 1, 300},
+      {"damaged block", badBlock, 1, 300},
+      {"fewer variants than the header states", bgenfix::build(longer), 1, 400},
+  };
+  auto run = [&](int cpus) {
+    CpuLimit limit(cpus);
+    std::remove(dir.file("many.out").c_str());
+    e2e::RunResult r = scan("many.bgen", "many.out");
+    return std::make_pair(r, e2e::readFile(dir.file("many.out")) + "--\n" + e2e::readFile(dir.file("many.out.stats")));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bgenfix::writeBytes(dir.file("many.bgen"), c.bytes);
+    const auto one = run(1);
+    EXPECT_EQ(one.first.status, c.status) << one.first.out << one.first.err;
+    const std::string& rows = one.second;
+    EXPECT_NE(rows.find("\nrs" + std::to_string(c.rowsThrough) + "\t"), std::string::npos);
+    EXPECT_EQ(rows.find("\nrs" + std::to_string(c.rowsThrough + 1) + "\t"), std::string::npos);
+    for (const int cpus : {2, 0}) {
+      SCOPED_TRACE(cpus);
+      const auto o = run(cpus);
+      EXPECT_EQ(o.first.status, one.first.status);
+      EXPECT_EQ(e2e::maskTimes(o.first.out), e2e::maskTimes(one.first.out));
+      EXPECT_EQ(o.first.err, one.first.err);
+      EXPECT_TRUE(o.second == rows);
+    }
+  }
 }

@@ -1,6 +1,7 @@
 // Whole scans on generated data of a few megabytes, compared with the SHA-256 of every file
 // and of the console output of the same runs made before the scan was tuned for speed. Any
-// change of one byte in any layout, input kind or read-buffer size shows up here, by case.
+// change of one byte in any layout, input kind, read-buffer size or number of CPUs shows up
+// here, by case.
 // PLUVANT_GOLDEN_PRINT=1 prints the lines of golden.sha256 that the current binary gives.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/scan/cpu_limit.h"
 #include "tests/support/e2e.h"
 
 namespace {
@@ -135,8 +137,9 @@ void expectCase(const Case& c, const e2e::TempDir& data,
   }
 }
 
-// One test, so that the data is written once.
-TEST(Golden, ScanOutputBytesUnchanged) {
+// Every case on `cpus` CPUs (0: all the test may use). One test per CPU count, so that the
+// data is written once for all its cases.
+void expectAllCases(int cpus) {
   e2e::TempDir data;
   for (const char* set : {kLarge, kSmall, kUsable}) {
     const std::string command = "cd '" + data.path() + "' && '" MAKE_SCAN_DATA_BIN "' " + set;
@@ -146,7 +149,14 @@ TEST(Golden, ScanOutputBytesUnchanged) {
   if (!std::getenv("PLUVANT_GOLDEN_PRINT")) {
     ASSERT_FALSE(sums.empty()) << GOLDEN_SUMS;
   }
+  CpuLimit limit(cpus);
   for (const Case& c : kCases) expectCase(c, data, sums);
 }
+
+TEST(Golden, ScanOutputBytesUnchanged) { expectAllCases(0); }
+
+// The scan's worker threads follow the CPUs the process may run on: none on one CPU.
+TEST(Golden, Slow_ScanOutputBytesUnchangedOnOneCpu) { expectAllCases(1); }
+TEST(Golden, Slow_ScanOutputBytesUnchangedOnTwoCpus) { expectAllCases(2); }
 
 }  // namespace

@@ -264,6 +264,26 @@ TEST(GenotypeArithmetic, SplitGivesTheScalarRulesBitForBit) {
   }
 }
 
+TEST(GenotypeArithmetic, FindsTheUnusableGenotypesInOrder) {
+  for (const int count : {0, 5, 16, 17, 100, 1000}) {
+    for (const double share : {0.0, 0.01, 0.5, 1.0}) {
+      SCOPED_TRACE(testing::Message() << count << " dosages, share " << share);
+      std::mt19937 rng(static_cast<unsigned>(count) + 7);
+      std::uniform_real_distribution<double> u(0, 1);
+      std::vector<float> dosage(count);
+      std::vector<int> want;
+      for (int i = 0; i < count; ++i) {
+        // Values next to -1 are usable dosages in name only: they must not be taken.
+        dosage[i] = u(rng) < share ? -1.0f : i % 7 == 0 ? std::nextafter(-1.0f, 0.0f) : static_cast<float>(2 * u(rng));
+        if (dosage[i] == -1) want.push_back(i);
+      }
+      std::vector<int> got = {42};
+      findUnusable(dosage.data(), count, &got);
+      EXPECT_EQ(got, want);
+    }
+  }
+}
+
 TEST(GenotypeArithmetic, InfoScore) {
   struct Case {
     const char* what;

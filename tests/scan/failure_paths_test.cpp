@@ -96,8 +96,8 @@ TEST_F(ScanFailures, GenotypeFilesCutShort) {
 }
 
 TEST_F(ScanFailures, ReadBufferBeyondTheMemoryLimit) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer cannot run under a virtual memory limit";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers cannot run under a virtual memory limit";
 #else
   e2e::writeFile(dir.file("g.txt"), kLine1 + kLine2);
   // 4 GB of read buffer under a 1 GB address space limit.
@@ -150,7 +150,7 @@ TEST_F(ScanFailures, Slow_HundredMegabyteLines) {
     EXPECT_NE(r.out.find("Phenotype and genotype files contain different number of individuals\n"), std::string::npos)
         << r.out.substr(0, 2000);
   }
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   {
     SCOPED_TRACE("first genotype line under a 250 MB address space limit");
     // The line and its text form cannot both be had: a memory error, not an abort.

@@ -562,3 +562,51 @@ TEST_P(GenotypeTextRuns, RandomTextWithOtherValueCountsIsRefusedAlike) {
 }
 
 }  // namespace
+
+namespace {
+
+// The line counts that cut genotype text into jobs: the lines and markers the parser would
+// see, whatever the pieces the bytes arrive in.
+TEST(GenotypeLineCounter, CountsLinesAndMarkersAsTheParserSeesThem) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int64_t lines, markers;
+  };
+  const Case cases[] = {
+      {"plain lines", "a b\nc d\n", 2, 2},
+      {"empty and CR lines are no markers", "\n\r\na\n\r\n\n", 5, 1},
+      {"a blank is a marker (refused later)", " \n", 1, 1},
+      {"CR then text is a marker", "\rx\n", 1, 1},
+      {"byte-order mark before an empty first line", "\xEF\xBB\xBF\nx\n", 2, 1},
+      {"byte-order mark before a CR first line", "\xEF\xBB\xBF\r\nx\n", 2, 1},
+      {"a byte-order mark only counts first", "x\n\xEF\xBB\xBF\n", 2, 2},
+      {"part of a mark is data", "\xEF\xBB\n", 1, 1},
+      {"a last line without line feed is not counted yet", "a\nb", 1, 1},
+      {"long line", std::string(100000, 'v') + "\n\n", 2, 1},
+  };
+  for (const Case& c : cases) {
+    for (const size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, c.text.size()}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", pieces of " << piece);
+      LineCounter counter;
+      size_t ends = 0;  // bytes through the last line end
+      for (size_t at = 0; at < c.text.size(); at += piece) {
+        const char* data = c.text.data() + at;
+        size_t n = std::min(piece, c.text.size() - at);
+        while (n > 0) {
+          const size_t used = counter.take(data, n);
+          if (used == 0) break;
+          ASSERT_EQ(data[used - 1], '\n');
+          ends = static_cast<size_t>(data + used - c.text.data());
+          data += used;
+          n -= used;
+        }
+      }
+      EXPECT_EQ(counter.lines(), c.lines);
+      EXPECT_EQ(counter.markers(), c.markers);
+      EXPECT_EQ(ends, c.text.rfind('\n') + 1);
+    }
+  }
+}
+
+}  // namespace

@@ -82,7 +82,7 @@ struct Loaded {
   std::vector<std::vector<double>> values;
 };
 
-Loaded load(const std::string& text, int traits, int individuals, const char* missing = "NA") {
+Loaded loadWith(const std::string& text, int traits, int individuals, const char* missing, int threads) {
   Stream s(text);
   std::vector<char*> names(static_cast<size_t>(traits));
   std::vector<double*> rows(static_cast<size_t>(traits));
@@ -92,7 +92,7 @@ Loaded load(const std::string& text, int traits, int individuals, const char* mi
   }
   Loaded r;
   r.ok = readPhenotypes(s.f, traits, individuals, QByteArray(missing), -99.99, names.data(), rows.data(),
-                        &r.error);
+                        &r.error, threads);
   for (int j = 0; j < traits; ++j) {
     if (r.ok) {
       r.names.push_back(names[j]);
@@ -102,6 +102,28 @@ Loaded load(const std::string& text, int traits, int individuals, const char* mi
     free(rows[j]);
   }
   return r;
+}
+
+// Without threads, and with worker threads parsing the lines: the same names, values and
+// first error.
+Loaded load(const std::string& text, int traits, int individuals, const char* missing = "NA") {
+  const Loaded r = loadWith(text, traits, individuals, missing, 0);
+  for (const int threads : {1, 3}) {
+    const Loaded t = loadWith(text, traits, individuals, missing, threads);
+    EXPECT_EQ(t.ok, r.ok) << threads << " threads";
+    EXPECT_EQ(t.error, r.error) << threads << " threads";
+    EXPECT_EQ(t.names, r.names) << threads << " threads";
+    EXPECT_EQ(t.values, r.values) << threads << " threads";
+  }
+  return r;
+}
+
+TEST(PhenotypeValues, TheFirstTraitsProblemWhenSeveralHaveOne) {
+  std::string text;
+  for (int j = 0; j < 20; ++j) text += "t" + std::to_string(j) + (j == 7 || j == 15 ? " 1 x\n" : " 1 2\n");
+  EXPECT_EQ(load(text, 20, 2).error, "line 8: trait t7, individual 2: 'x' is not a number");
+  EXPECT_EQ(load(text.substr(0, text.find("t7")), 20, 2).error, "the file ends before trait 8");
+  EXPECT_EQ(load(text, 25, 2).error, "line 8: trait t7, individual 2: 'x' is not a number");
 }
 
 TEST(PhenotypeValues, NamesValuesAndTheMissingWord) {
