@@ -115,6 +115,7 @@ class ReadAhead {
       finished_ = true;
       throw;
     }
+    if (slot < 0) return nullptr;  // stopped: the run is ending
     held_ = true;
     finished_ = last_[slot];
     return &pieces_[slot];

@@ -795,7 +795,7 @@ void genotypeTextPass(char* buffer, bool gzip) {
       }
       jobs.finish(!failed);
     }
-    // The helper has stopped: the reader is this thread's again.
+    // The read-ahead has stopped: the reader is this thread's again.
     if (failed) failReadingGenotypes(gz.failure_reason());
   } else {
     const int fd = open(name.constData(), O_RDONLY | O_CLOEXEC);

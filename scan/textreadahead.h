@@ -1,5 +1,6 @@
-// Reading a plain genotype file ahead of its parser: the helper thread fills one piece of the
-// caller's buffer while the caller works on the other, so that reads overlap the work.
+// Reading a plain genotype file ahead of its parser: the read-ahead thread (app/workers.h) fills
+// one piece of the caller's buffer while the caller works on the other, so that reads overlap
+// the work.
 #pragma once
 
 #include <cstddef>
