@@ -19,7 +19,8 @@ extern QList<QByteArray> SwitchBytes;
 // Scan settings, written once by switches().
 extern QString Phenoname, Genoname, Outname, Statsname, Delim, Missing;
 extern int64_t buffersize;
-extern int statistic;  // 0 = R2, 1 = T, 2 = P
+extern int statistic;  // the main statistic: one of the three below
+constexpr int kStatisticR2 = 0, kStatisticT = 1, kStatisticP = 2;
 extern int statsonly, info, info2, hzyg, summary;
 extern int progstep;
 extern double slope_lim, mac_lim, stat_lim, se_lim;

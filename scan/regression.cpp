@@ -36,7 +36,7 @@ struct SummaryTrackers {
   double slopeAtBestStat = 0;
   double seAtBestStat = -1;
 
-  explicit SummaryTrackers(int stat) : bestStat(stat == 0 || stat == 1 ? 0 : 2) {}
+  explicit SummaryTrackers(int stat) : bestStat(stat == kStatisticR2 || stat == kStatisticT ? 0 : 2) {}
 
   void add(int trait, double absSlope, double stat, bool statDefined, double se) {
     ++hits;
@@ -47,7 +47,7 @@ struct SummaryTrackers {
       statAtBestSlopeDefined = statDefined;
     }
     if (!statDefined) return;
-    const bool better = statistic == 0 || statistic == 1 ? stat > bestStat : stat < bestStat;
+    const bool better = statistic == kStatisticR2 || statistic == kStatisticT ? stat > bestStat : stat < bestStat;
     if (better) {
       bestStatTrait = trait;
       slopeAtBestStat = absSlope;
@@ -59,8 +59,8 @@ struct SummaryTrackers {
   bool passes() const {
     if (!(bestSlope >= slope_lim)) return false;
     if (!(se_lim >= seAtBestStat)) return false;
-    if (seAtBestStat == -1 && statistic != 0) return false;
-    if (statistic == 0 || statistic == 1) return bestStat >= stat_lim && bestStat != 0;
+    if (seAtBestStat == -1 && statistic != kStatisticR2) return false;
+    if (statistic == kStatisticR2 || statistic == kStatisticT) return bestStat >= stat_lim && bestStat != 0;
     return bestStat <= stat_lim && bestStat != 2;
   }
 };
@@ -386,7 +386,7 @@ void writeRows(QueuedMarker& q) {
       double stat = row.r2;
       bool statDefined = true;
       double seForLimits = -1;  // an undefined SE is compared as the -1 it stands for
-      if (statistic == 0) {
+      if (statistic == kStatisticR2) {
         if (!(row.r2 >= stat_lim)) continue;
       } else {
         row.t = row.r2 < 1 ? tStatistic(row.r2, s.n) : 0;
@@ -394,7 +394,7 @@ void writeRows(QueuedMarker& q) {
         row.se = statDefined ? absSlope / row.t : kNaN;
         if (statDefined) seForLimits = row.se;
         bool statPasses;
-        if (statistic == 1) {
+        if (statistic == kStatisticT) {
           stat = row.t;
           statPasses = row.t >= stat_lim;
         } else {
@@ -415,7 +415,7 @@ void writeRows(QueuedMarker& q) {
       row.withSlope = row.mac > 0 && fit.b != 0;
       row.slope = fit.b;
       writeRegressionRow(sF, marker, row, statistic, info != 0, pack);
-      if (summary) trackers.add(j, absSlope, stat, statDefined, statistic == 0 ? -1 : seForLimits);
+      if (summary) trackers.add(j, absSlope, stat, statDefined, statistic == kStatisticR2 ? -1 : seForLimits);
     }
   }
 
