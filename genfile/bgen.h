@@ -238,8 +238,8 @@ bool read_snp_identifying_data(std::istream& aStream, Context const& context,
   return true;
 }
 
-// For callers that want exactly two alleles; the scan reads with the template above, so only
-// the tests call this overload, the layout 0 reader behind it and ignore_genotype_data_block.
+// For callers that want exactly two alleles. The scan reads with the template above: this
+// overload, the layout 0 reader behind it and ignore_genotype_data_block serve the tests.
 bool read_snp_identifying_data(std::istream& aStream, Context const& context,
                                std::string* SNPID, std::string* RSID, std::string* chromosome,
                                uint32_t* SNP_position, std::string* allele1,
