@@ -280,7 +280,7 @@ bool needsResiduals(const TraitSums& s, const LineFit& fit) {
 
 // Both passes for the queued markers, a group of blocks at a time.
 void runPasses() {
-  const bool pack = info2 != 0;
+  const bool withInfoPheno = info2 != 0;  // from the accumulate pass's info-score sums
   const int blockCount = static_cast<int>(lanes.blocks.size());
   const int n = queue.count;
   LaneMarker accumulate[kMarkersAtOnce];
@@ -300,7 +300,7 @@ void runPasses() {
       a.unusable = q.unusable.data();
       a.unusableCount = static_cast<int>(q.unusable.size());
       a.extras.sy = q.syFresh;
-      a.extras.infoSums = pack;
+      a.extras.infoSums = withInfoPheno;
       a.out = &q.sums[start];
     }
     accumulateMarkers(&lanes.blocks[start], size, accumulate, n);
@@ -355,7 +355,7 @@ void markerAnalysed(int marker) {
 void writeRows(QueuedMarker& q) {
   const MarkerView marker = q.view();
   SummaryTrackers trackers(statistic);
-  const bool pack = info2 != 0;
+  const bool withInfoPheno = info2 != 0;
   const int blockCount = static_cast<int>(lanes.blocks.size());
   for (int blockIndex = 0; blockIndex < blockCount; ++blockIndex) {
     const TraitLanes& block = lanes.blocks[blockIndex];
@@ -375,7 +375,7 @@ void writeRows(QueuedMarker& q) {
       row.bb = s.bb;
       row.errors = s.errors;
       row.infoAll = q.INFOSCORE;
-      if (pack) row.infoPheno = infoScoreValue(infoScoreFromSums(s.n, sums.infoS[l], sums.infoT[l]));
+      if (withInfoPheno) row.infoPheno = infoScoreValue(infoScoreFromSums(s.n, sums.infoS[l], sums.infoT[l]));
       row.mac = minorAlleleCount(s.aa, s.ab, s.bb);
 
       const LineFit fit = fits[l];
@@ -414,7 +414,7 @@ void writeRows(QueuedMarker& q) {
 
       row.withSlope = row.mac > 0 && fit.b != 0;
       row.slope = fit.b;
-      writeRegressionRow(sF, marker, row, statistic, info != 0, pack);
+      writeRegressionRow(sF, marker, row, statistic, info != 0, withInfoPheno);
       if (summary) trackers.add(j, absSlope, stat, statDefined, statistic == kStatisticR2 ? -1 : seForLimits);
     }
   }
