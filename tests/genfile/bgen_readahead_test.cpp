@@ -10,7 +10,7 @@
 #include "genfile/BgenParser.h"
 #include "genfile/bgen_readahead.h"
 #include "genfile/bgen_triplets.h"
-#include "genfile/zlib.h"
+#include "genfile/bgen_write.h"
 #include "tests/genfile/bgen_fixtures.h"
 #include "tests/support/e2e.h"
 
