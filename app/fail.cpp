@@ -70,7 +70,11 @@ void failf(const char* format, ...) {
 void failSilently() { endRun(); }
 
 void failToStderr(const char* message) {
+  writeToStderr(message);
+  endRun();
+}
+
+void writeToStderr(const char* message) {
   fflush(stdout);
   fputs(message, stderr);
-  endRun();
 }

@@ -22,6 +22,10 @@
 // keep program order where they meet.
 [[noreturn]] void failToStderr(const char* message);
 
+// The same message on standard error, but the run goes on: for what a run notes there on the
+// way (the BGEN summary line, a refusal that a reader's caller may catch).
+void writeToStderr(const char* message);
+
 // Work a failure must still do, registered for the lifetime of this object. A failure runs
 // the live cleanups newest first, each once, after its message is written; a failure met
 // inside a cleanup writes its message and goes on with the rest. Created, destroyed and

@@ -19,7 +19,8 @@ extern QList<QByteArray> SwitchBytes;
 // Scan settings, written once by switches().
 extern QString Phenoname, Genoname, Outname, Statsname, Delim, Missing;
 extern int64_t buffersize;
-extern int statistic;  // 0 = R2, 1 = T, 2 = P
+extern int statistic;  // the main statistic: one of the three below
+constexpr int kStatisticR2 = 0, kStatisticT = 1, kStatisticP = 2;
 extern int statsonly, info, info2, hzyg, summary;
 extern int progstep;
 extern double slope_lim, mac_lim, stat_lim, se_lim;
@@ -50,9 +51,14 @@ extern thread_local float MAC;
 extern thread_local float INFOSCORE;
 extern thread_local int progress;  // number of the current marker, from 1
 
-// Per-trait working state, one per thread. progress_block counts the analysed markers since
-// the last progress line: the main thread's alone, as the lines come out in marker order.
+// The probabilities of the individuals one trait uses, packed from entry 0, that getInfo2
+// reads. Nothing in the scan packs them, so they are never allocated: the regression's
+// accumulate pass sums the info-score terms of the individuals each trait uses as it goes
+// (LaneSums infoS and infoT, scan/ols.h), and Info_pheno is infoScoreFromSums of those sums.
 extern thread_local float *countAA2, *countAB2, *countBB2;
+
+// The analysed markers since the last progress line: the main thread's alone, as the lines
+// come out in marker order.
 extern int progress_block;
 
 // Result files. A worker's point at the memory its markers' rows go to until the main

@@ -28,8 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "genfile/bgen.h"
-#include "genfile/zlib.h"
+#include "genfile/bgen_write.h"
 
 namespace bg = genfile::bgen;
 

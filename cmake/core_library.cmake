@@ -14,7 +14,7 @@ function(pluvant_core_library name root)
     ${root}/ttables/*.cpp
     ${root}/genfile/*.cpp
     ${root}/utilities/*.cpp)
-  list(REMOVE_ITEM sources ${root}/app/main.cpp)
+  list(REMOVE_ITEM sources ${root}/app/main.cpp ${root}/genfile/bgen_write.cpp)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${root})
   target_link_libraries(${name} PUBLIC Qt5::Core ZLIB::ZLIB Threads::Threads)
@@ -28,4 +28,11 @@ function(pluvant_core_library name root)
       target_compile_definitions(${name} PRIVATE PLUVANT_HAVE_ISAL)
     endif()
   endif()
+endfunction()
+
+# The BGEN and zlib writers of genfile/bgen_write.h over library core: for the tests, the fuzz
+# seeds and the benchmark data. The program only reads BGEN and does not link them.
+function(pluvant_bgen_write_library name root core)
+  add_library(${name} STATIC ${root}/genfile/bgen_write.cpp)
+  target_link_libraries(${name} PUBLIC ${core})
 endfunction()

@@ -1,9 +1,11 @@
 #include "genfile/BgenParser.h"
 
+#include <cstdio>
 #include <fstream>
-#include <iostream>
 #include <new>
 #include <stdexcept>
+
+#include "app/fail.h"
 
 namespace bg = genfile::bgen;
 
@@ -75,12 +77,13 @@ BgenParser::BgenParser(std::string const& filename)
 }
 
 void BgenParser::print_summary() const {
-  std::cerr << "BgenParser: bgen file ("
-            << ((m_header.flags & bg::e_v12Layout) ? "v1.2 layout" : "v1.1 layout") << ", "
-            << ((m_header.flags & bg::e_CompressedBlocks) ? "compressed" : "uncompressed")
-            << ")" << " with " << m_header.number_of_samples << " "
-            << (m_samples_named ? "named" : "anonymous") << " samples and "
-            << m_header.number_of_variants << " variants.\n";
+  char line[160];
+  std::snprintf(line, sizeof line, "BgenParser: bgen file (%s, %s) with %u %s samples and %u variants.\n",
+                (m_header.flags & bg::e_v12Layout) ? "v1.2 layout" : "v1.1 layout",
+                (m_header.flags & bg::e_CompressedBlocks) ? "compressed" : "uncompressed",
+                static_cast<unsigned>(m_header.number_of_samples), m_samples_named ? "named" : "anonymous",
+                static_cast<unsigned>(m_header.number_of_variants));
+  writeToStderr(line);
 }
 
 bool BgenParser::read_variant(std::string* chromosome, bg::uint32_t* position,
@@ -114,13 +117,13 @@ void BgenParser::read_probs(std::vector<std::vector<double>>* probs) {
   if (m_state != e_ReadyForProbs) {
     throw std::logic_error("BgenParser: read_probs called without a variant");
   }
-  ProbSetter setter(probs, &m_other_sample);
+  ProbSetter setter(probs);
   try {
     bg::read_genotype_data_block(*m_input, m_header, &m_raw_block);
     bg::uncompress_probability_data(m_header, m_raw_block, &m_plain_block, m_number_of_alleles);
     genfile::byte_t const* begin = m_plain_block.data();
     genfile::byte_t const* end = begin + m_plain_block.size();
-    if (m_header.flags & 0x38) {
+    if (bg::layout_of(m_header.flags) >= 2) {
       bg::v12::parse_probability_data(begin, end, m_header, setter);
     } else {
       bg::v11::parse_probability_data(begin, end, m_header, setter);
@@ -140,9 +143,6 @@ genfile::bgen::TripletProblem BgenParser::read_triplets(float* out) {
     inflate_block(&m_plain_block);
     genfile::byte_t const* begin = m_plain_block.data();
     problem = bg::decode_triplets(begin, begin + m_plain_block.size(), m_header, out);
-    m_other_sample = problem.other_shape
-                         ? SampleShape{true, static_cast<std::size_t>(problem.shape_sample), problem.ploidy, problem.phased}
-                         : SampleShape();
   } catch (std::bad_alloc const&) {
     throw bg::BGenError("not enough memory for the probability block");
   }

@@ -20,7 +20,8 @@ struct SampleShape {
 };
 
 // Receives decoded values and keeps one list per sample in the caller's vector; notes the
-// first sample that is not diploid and unphased in *shape when given.
+// first sample that is not diploid and unphased in *shape when given. A test reference, as
+// read_probs is: the scan decodes with genfile::bgen::decode_triplets.
 struct ProbSetter {
   typedef std::vector<std::vector<double>> Data;
   explicit ProbSetter(Data* result, SampleShape* shape = nullptr);
@@ -66,11 +67,10 @@ class BgenParser {
   bool read_variant(std::string* chromosome, genfile::bgen::uint32_t* position,
                     std::string* rsid, std::vector<std::string>* alleles);
 
-  // One list of values per sample, in sample order; rebuilt on every call.
+  // Test references: the scan reads blocks with read_raw_block and decodes them with
+  // genfile::bgen::decode_triplets; the tests and the fuzz target check that against these.
+  // One list of values per sample, in sample order, through ProbSetter; rebuilt on every call.
   void read_probs(std::vector<std::vector<double>>* probs);
-  // Of the last read_probs or read_triplets: its first sample that is not diploid and unphased, if any.
-  SampleShape const& first_other_sample() const { return m_other_sample; }
-
   // In place of read_probs: the values as three floats per sample into out (3 x samples),
   // as genfile::bgen::decode_triplets gives them. Allocates nothing once the block buffers
   // have grown to the largest block.
@@ -106,5 +106,4 @@ class BgenParser {
   genfile::bgen::uint32_t m_number_of_alleles;  // of the current variant
   std::vector<genfile::byte_t> m_raw_block;
   std::vector<genfile::byte_t> m_plain_block;
-  SampleShape m_other_sample;
 };

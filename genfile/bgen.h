@@ -1,5 +1,6 @@
-// Reading and writing of BGEN genotype files: byte fields, header and sample block, variant
-// identifying data and probability blocks of layouts 0 (v1.0), 1 (v1.1) and 2 (v1.2).
+// Reading BGEN genotype files: byte fields, header and sample block, variant identifying data
+// and probability blocks of layouts 0 (v1.0), 1 (v1.1) and 2 (v1.2). The writers, for the
+// tests and the benchmark data, are in genfile/bgen_write.h.
 //
 // A BGEN file is outside input: every size read from it is checked against the bytes that are
 // really there before memory is taken for it, and every failure raises BGenError with its
@@ -11,7 +12,6 @@
 #include <cstdint>
 #include <exception>
 #include <istream>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -167,6 +167,8 @@ std::size_t read_sample_identifier_block(std::istream& aStream, Context const& c
 // Variant identifying data
 
 namespace impl {
+// For the overload below: a count other than 2 writes its own line on standard error, then
+// raises BGenError.
 void check_for_two_alleles(uint16_t number_of_alleles);
 
 struct TwoAlleleSetter {
@@ -236,6 +238,8 @@ bool read_snp_identifying_data(std::istream& aStream, Context const& context,
   return true;
 }
 
+// For callers that want exactly two alleles. The scan reads with the template above: this
+// overload, the layout 0 reader behind it and ignore_genotype_data_block serve the tests.
 bool read_snp_identifying_data(std::istream& aStream, Context const& context,
                                std::string* SNPID, std::string* RSID, std::string* chromosome,
                                uint32_t* SNP_position, std::string* allele1,
@@ -250,6 +254,7 @@ bool read_snp_identifying_data(std::istream& aStream, Context const& context,
 std::string chromosome_text(unsigned code);
 }  // namespace v10
 
+// Skips the probability block of the variant just read.
 void ignore_genotype_data_block(std::istream& aStream, Context const& context);
 
 // ---------------------------------------------------------------------------------------------
@@ -444,61 +449,6 @@ void parse_probability_data(byte_t const* buffer, byte_t const* const end,
     }
   }
 }
-}  // namespace v12
-
-// ---------------------------------------------------------------------------------------------
-// Writers. Preconditions are checked before anything is written; a breach throws
-// std::logic_error.
-
-enum : std::size_t { max_id_length = 65535 };
-
-template <typename IntegerType>
-void write_little_endian_integer(std::ostream& out_stream, IntegerType integer) {
-  char bytes[sizeof(IntegerType)];
-  for (std::size_t i = 0; i < sizeof(IntegerType); ++i) {
-    bytes[i] = static_cast<char>((static_cast<std::uint64_t>(integer) >> (8 * i)) & 0xFF);
-  }
-  out_stream.write(bytes, sizeof(IntegerType));
-}
-
-namespace impl {
-[[noreturn]] void precondition_failed(char const* what);
-}
-
-template <typename IntegerType>
-void write_length_followed_by_data(std::ostream& out_stream, IntegerType length,
-                                   std::string const data_string) {
-  if (length > data_string.size()) impl::precondition_failed("length beyond the data");
-  write_little_endian_integer(out_stream, length);
-  out_stream.write(data_string.data(), length);
-}
-
-void write_offset(std::ostream& aStream, uint32_t offset);
-void write_header_block(std::ostream& aStream, Context const& context);
-std::size_t write_sample_identifier_block(std::ostream& aStream, Context const& context,
-                                          std::vector<std::string> const& sample_ids);
-void write_snp_identifying_data(std::ostream& aStream, Context const& context,
-                                std::string SNPID, std::string RSID, std::string chromosome,
-                                uint32_t SNP_position, std::string first_allele,
-                                std::string second_allele);
-
-namespace v12 {
-namespace impl {
-// Orders indices by the fractional parts of their values, largest first.
-struct CompareFractionalPart {
-  explicit CompareFractionalPart(double const* values) : m_values(values) {}
-  bool operator()(std::size_t a, std::size_t b) const;
-
- private:
-  double const* m_values;
-};
-
-void round_probs_to_scaled_simplex(double* p, std::size_t* index, std::size_t const n,
-                                   int const number_of_bits);
-byte_t* write_scaled_probs(std::uint64_t* data, std::size_t* offset, double const* probs,
-                           std::size_t const n, int const number_of_bits, byte_t* destination,
-                           byte_t* const end);
-}  // namespace impl
 }  // namespace v12
 
 }  // namespace bgen

@@ -52,8 +52,6 @@ struct TripletSetter {
   TripletProblem problem;
 };
 
-// Layout 2 with two alleles, unphased, every sample diploid, 1 to 32 bits and all the bits
-// there: two stored values per sample. Gives what the general decoder gives.
 // The samples of a diploid block, with next() giving the stored values in order; the first
 // is sample `first` of the block (for the message of a sum above one).
 template <typename Next>
@@ -138,6 +136,8 @@ TripletProblem diploid_samples8(byte_t const* ploidy, byte_t const* data, uint32
   return problem;
 }
 
+// Layout 2 with two alleles, unphased, every sample diploid, 1 to 32 bits and all the bits
+// there: two stored values per sample. Gives what the general decoder gives.
 TripletProblem decode_diploid(byte_t const* ploidy, byte_t const* data, uint32_t samples,
                               int bits, float* out) {
   const std::uint64_t mask = (std::uint64_t(1) << bits) - 1u;
@@ -201,7 +201,7 @@ TripletProblem decode_triplets(byte_t const* begin, byte_t const* end, Context c
     }
   }
   TripletSetter setter(out);
-  if (context.flags & 0x38) {  // as the reading class chooses
+  if (layout_of(context.flags) >= 2) {  // as the reading class chooses
     v12::parse_probability_data(begin, end, context, setter);
   } else {
     v11::parse_probability_data(begin, end, context, setter);

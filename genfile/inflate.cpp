@@ -63,6 +63,28 @@ std::size_t ZlibStream::inflate(byte_t* out, std::size_t n) {
                         : zlib_backend::stream_inflate(state_, end_, out, n, &ended_, &failed_);
 }
 
+bool ZlibStream::inflate_to(std::vector<byte_t>* dest, std::size_t size) {
+  if (dest == nullptr) throw std::logic_error("ZlibStream: null destination");
+  std::size_t produced = dest->size();
+  while (!failed_ && !ended_ && produced < size) {
+    // Double the room, starting small: memory follows the bytes actually produced.
+    const std::size_t capacity = std::min(size, std::max<std::size_t>(produced * 2, 4096));
+    dest->resize(capacity);
+    produced += inflate(dest->data() + produced, capacity - produced);
+  }
+  dest->resize(produced);
+  return !failed_;
+}
+
+bool ZlibStream::finish_at(std::vector<byte_t>* dest, std::size_t size) {
+  if (!inflate_to(dest, size) || dest->size() != size) return false;
+  if (ended_) return true;
+  // Full: the stream must end here, with no byte more to give.
+  const std::size_t limit = size + 1;
+  if (limit < size) return false;
+  return inflate_to(dest, limit) && ended_ && dest->size() == size;
+}
+
 bool inflate_zlib_stream(byte_t const* begin, byte_t const* end, std::vector<byte_t>* dest,
                          std::size_t room, Inflater how) {
   if (dest == nullptr) throw std::logic_error("inflate_zlib_stream: null destination");

@@ -34,6 +34,15 @@ class ZlibStream {
   bool ended() const { return ended_; }
   bool failed() const { return failed_; }
 
+  // Appends inflated bytes to *dest until it holds `size` bytes or the stream ends; *dest
+  // grows only as output arrives, so what a file claims costs nothing until the data bear it
+  // out. False when the stream is corrupt or cut short.
+  bool inflate_to(std::vector<byte_t>* dest, std::size_t size);
+
+  // Inflates up to `size` bytes as inflate_to does; true only when the stream then ends with
+  // *dest holding exactly `size` bytes.
+  bool finish_at(std::vector<byte_t>* dest, std::size_t size);
+
  private:
   Inflater how_;
   void* state_ = nullptr;

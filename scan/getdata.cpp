@@ -205,11 +205,6 @@ void allocateArrays() {
   countAA = allocateFloats(phenolength, "Memory error2a");
   countAB = allocateFloats(phenolength, "Memory error2b");
   countBB = allocateFloats(phenolength, "Memory error2c");
-  if (info2) {
-    countAA2 = allocateFloats(phenolength, "Memory error3a");
-    countAB2 = allocateFloats(phenolength, "Memory error3b");
-    countBB2 = allocateFloats(phenolength, "Memory error3c");
-  }
   gdata = allocateFloats(genolength, "Memory error3");
   phenoMat = static_cast<double**>(allocate(static_cast<size_t>(phenorows) * sizeof(double*), ""));
   for (int j = 0; j < phenorows; ++j)
@@ -260,7 +255,7 @@ void endScan() {
 
   free(readBuffer);
   readBuffer = nullptr;
-  for (float** block : {&individual, &gdata, &countAA, &countAB, &countBB, &countAA2, &countAB2, &countBB2}) {
+  for (float** block : {&individual, &gdata, &countAA, &countAB, &countBB}) {
     free(*block);
     *block = nullptr;
   }

@@ -246,11 +246,15 @@ void fillTraitLanes(const double* const* rows, int traits, int count, double mis
 
 namespace {
 
-// The pairs of lanes a pass computes for member g of a group of G blocks: a last block with
-// at most two traits (narrow) needs only its first pair; the other lanes keep +0.0 sums.
+// The pairs of lanes a pass computes for a block: one with at most two traits (narrow) needs
+// only its first pair; the other lanes keep +0.0 sums.
+constexpr int pairsOfBlock(bool narrow) { return narrow ? 1 : 2; }
+
+// The same for member g of a group of G blocks side by side, where only the last may be
+// narrow.
 template <int G, bool narrow>
-constexpr int pairsOf(int g) {
-  return narrow && g == G - 1 ? 1 : 2;
+constexpr int pairsOfMember(int g) {
+  return pairsOfBlock(narrow && g == G - 1);
 }
 
 // Which individuals a pass takes: [begin, end); with resume the sums go on from those in
@@ -269,7 +273,7 @@ template <bool narrow, bool withSy, bool infoSums>
 PLUVANT_INLINE void accumulateBlock(const TraitLanes& block, const float* x, const float* pAA,
                                     const float* pAB, const float* pBB, const int* unusable,
                                     int unusableCount, Span span, LaneSums* out) {
-  constexpr int pairs = pairsOf<1, narrow>(0);
+  constexpr int pairs = pairsOfBlock(narrow);
   Pair sx[2], sy[2], sxy[2], sxx[2];
   Floats aa, ab, bb, is, it;
   if (span.resume) {
@@ -359,7 +363,7 @@ PLUVANT_INLINE void residualGroup(const TraitLanes* blocks, const float* x,
     const Pair xv = splat(static_cast<double>(xi));
 #pragma GCC unroll 4
     for (int g = 0; g < G; ++g) {
-      for (int h = 0; h < pairsOf<G, narrow>(g); ++h) {
+      for (int h = 0; h < pairsOfMember<G, narrow>(g); ++h) {
         const Pair yv = load(y[g] + k + 2 * h), present = load(mask[g] + k + 2 * h);
         const Pair r = sub(yv, add(mul(xv, load(b[g] + 2 * h)), load(a[g] + 2 * h)));
         res[g][h] = add(res[g][h], masked(mul(r, r), present));
@@ -516,9 +520,9 @@ bool haveVex() {
 
 }  // namespace
 
-void accumulateLaneGroup(const TraitLanes* blocks, int count, const float* x, const float* pAA,
-                         const float* pAB, const float* pBB, const int* unusable,
-                         int unusableCount, LaneExtras extras, LaneSums* out) {
+void accumulateBlocks(const TraitLanes* blocks, int count, const float* x, const float* pAA,
+                      const float* pAB, const float* pBB, const int* unusable, int unusableCount,
+                      LaneExtras extras, LaneSums* out) {
 #if defined(PLUVANT_VEX_LANES)
   if (haveVex()) return accumulateVex(blocks, count, x, pAA, pAB, pBB, unusable, unusableCount, extras, out);
 #endif
@@ -536,7 +540,7 @@ void accumulateMarkers(const TraitLanes* blocks, int count, const LaneMarker* ma
 void accumulateLanes(const TraitLanes& block, const float* x, const float* pAA, const float* pAB,
                      const float* pBB, const int* unusable, int unusableCount, LaneExtras extras,
                      LaneSums* out) {
-  accumulateLaneGroup(&block, 1, x, pAA, pAB, pBB, unusable, unusableCount, extras, out);
+  accumulateBlocks(&block, 1, x, pAA, pAB, pBB, unusable, unusableCount, extras, out);
 }
 
 void residualLaneGroup(const TraitLanes* blocks, int count, const float* x,

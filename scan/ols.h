@@ -12,14 +12,6 @@ struct TraitSums {
   double sx = 0, sy = 0, sxy = 0, sxx = 0;
 };
 
-// One pass over `count` individuals: y the phenotype values (`missing` marks a missing one),
-// x the dosages (-1 marks an unusable genotype), pAA/pAB/pBB the genotype probabilities.
-// When packAA is not null, the probabilities of the individuals used are also stored in
-// packAA/packAB/packBB from entry 0.
-TraitSums accumulateTrait(const double* y, const float* x, const float* pAA, const float* pAB,
-                          const float* pBB, int count, double missing, float* packAA,
-                          float* packAB, float* packBB);
-
 struct LineFit {
   double b = 0;  // slope
   double a = 0;  // intercept
@@ -33,11 +25,6 @@ bool flatDosage(double n, double sxx, double denominator);
 // Slope and intercept. A flat dosage (Sx = 0, or a denominator that is zero up to rounding)
 // gives slope 0 and the mean as intercept.
 LineFit fitLine(const TraitSums& s);
-
-// R2 over the same individuals as accumulateTrait: 0 when the phenotype does not vary or the
-// fit is worse than the mean; NaN stays NaN.
-double rSquared(const double* y, const float* x, int count, double missing, LineFit fit,
-                const TraitSums& s);
 
 // t statistic of the slope from R2 and n: sqrt(R2) * sqrt((n - 2) / (1 - R2)); 0 for a
 // perfect fit and whenever R2 is not below 1 (NaN included).
@@ -82,7 +69,7 @@ struct LaneSums {
   int errors[kTraitLanes];
   float aa[kTraitLanes], ab[kTraitLanes], bb[kTraitLanes];
   double sx[kTraitLanes], sy[kTraitLanes], sxy[kTraitLanes], sxx[kTraitLanes];
-  // Info-score sums over the individuals used (see infoScoreSums), when asked for.
+  // Info-score sums over the individuals used (S and T of infoScoreFromSums), when asked for.
   float infoS[kTraitLanes], infoT[kTraitLanes];
 };
 
@@ -92,35 +79,12 @@ struct LaneExtras {
   bool infoSums = false;  // the info-score sums
 };
 
-// accumulateTrait for every lane; with extras.infoSums also the info-score sums of the
-// individuals each lane uses (what infoScore gives over accumulateTrait's packed
-// probabilities). Without extras.sy the sy sums are left as they are. unusable lists the
-// unusable genotypes (x = -1), in any order.
-void accumulateLanes(const TraitLanes& block, const float* x, const float* pAA, const float* pAB,
-                     const float* pBB, const int* unusable, int unusableCount, LaneExtras extras,
-                     LaneSums* out);
-
-// accumulateLanes for `count` blocks (at most kLaneGroup) that share the genotypes, a pass
-// over the individuals per block.
+// Most blocks of one call: the residual pass takes them side by side, the accumulate pass
+// one after another.
 constexpr int kLaneGroup = 3;
-void accumulateLaneGroup(const TraitLanes* blocks, int count, const float* x, const float* pAA,
-                         const float* pAB, const float* pBB, const int* unusable,
-                         int unusableCount, LaneExtras extras, LaneSums* out);
 
 // The sums of one lane, as accumulateTrait returns them.
 TraitSums laneTraitSums(const LaneSums& sums, int lane);
-
-// The residual sum of squares of rSquared for every lane; with total also the sum of squares
-// about each lane's mean (sy / n), which depends only on the individuals used.
-void residualLanes(const TraitLanes& block, const float* x, const LineFit (&fit)[kTraitLanes],
-                   const LaneSums& sums, bool total, double (&ssres)[kTraitLanes],
-                   double (&sstot)[kTraitLanes]);
-
-// residualLanes for `count` blocks (at most kLaneGroup) in one pass; fit, sums, ssres and
-// sstot hold one entry per block.
-void residualLaneGroup(const TraitLanes* blocks, int count, const float* x,
-                       const LineFit (*fit)[kTraitLanes], const LaneSums* sums, bool total,
-                       double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]);
 
 // rSquared's result from its two sums.
 double rSquaredFromSums(double ssres, double sstot);
@@ -130,11 +94,11 @@ double rSquaredFromSums(double ssres, double sstot);
 // the individuals a tile at a time, every marker taking its turn on a tile while the tile's
 // lanes are in the cache, so that the phenotype lanes are read once per pass for all the
 // markers rather than once per marker. Each sum still adds its individuals in order: every
-// marker's results are those of the one-marker passes above, bit for bit.
+// marker's results are those of the one-marker passes (test references, below), bit for bit.
 constexpr int kMarkersAtOnce = 16;      // most markers in one call
 constexpr int kTileIndividuals = 1024;  // a tile: 64 KB of lanes per block
 
-// One marker of accumulateMarkers: its genotypes as accumulateLaneGroup takes them, and its
+// One marker of accumulateMarkers: its genotypes as accumulateBlocks takes them, and its
 // sums, one per block.
 struct LaneMarker {
   const float* x = nullptr;
@@ -144,7 +108,7 @@ struct LaneMarker {
   LaneExtras extras;
   LaneSums* out = nullptr;
 };
-// accumulateLaneGroup for each of markerCount markers.
+// accumulateBlocks for each of markerCount markers.
 void accumulateMarkers(const TraitLanes* blocks, int count, const LaneMarker* markers, int markerCount);
 
 // One marker of residualMarkers: as residualLaneGroup takes them, one entry per block.
@@ -158,3 +122,47 @@ struct ResidualMarker {
 };
 // residualLaneGroup for each of markerCount markers (at most kMarkersAtOnce).
 void residualMarkers(const TraitLanes* blocks, int count, const ResidualMarker* markers, int markerCount);
+
+// ---------------------------------------------------------------------------------------------
+// Test references, with no caller in the program: the scan runs accumulateMarkers and
+// residualMarkers, which the tests hold bit for bit to these one-marker passes, and those in
+// turn to the plain loops of accumulateTrait and rSquared.
+
+// One pass over `count` individuals: y the phenotype values (`missing` marks a missing one),
+// x the dosages (-1 marks an unusable genotype), pAA/pAB/pBB the genotype probabilities.
+// When packAA is not null, the probabilities of the individuals used are also stored in
+// packAA/packAB/packBB from entry 0.
+TraitSums accumulateTrait(const double* y, const float* x, const float* pAA, const float* pAB,
+                          const float* pBB, int count, double missing, float* packAA,
+                          float* packAB, float* packBB);
+
+// R2 over the same individuals as accumulateTrait: 0 when the phenotype does not vary or the
+// fit is worse than the mean; NaN stays NaN.
+double rSquared(const double* y, const float* x, int count, double missing, LineFit fit,
+                const TraitSums& s);
+
+// accumulateTrait for every lane; with extras.infoSums also the info-score sums of the
+// individuals each lane uses (what infoScore gives over accumulateTrait's packed
+// probabilities). Without extras.sy the sy sums are left as they are. unusable lists the
+// unusable genotypes (x = -1), in any order.
+void accumulateLanes(const TraitLanes& block, const float* x, const float* pAA, const float* pAB,
+                     const float* pBB, const int* unusable, int unusableCount, LaneExtras extras,
+                     LaneSums* out);
+
+// accumulateLanes for `count` blocks (at most kLaneGroup) that share the genotypes, a pass
+// over the individuals per block.
+void accumulateBlocks(const TraitLanes* blocks, int count, const float* x, const float* pAA,
+                      const float* pAB, const float* pBB, const int* unusable, int unusableCount,
+                      LaneExtras extras, LaneSums* out);
+
+// The residual sum of squares of rSquared for every lane; with total also the sum of squares
+// about each lane's mean (sy / n), which depends only on the individuals used.
+void residualLanes(const TraitLanes& block, const float* x, const LineFit (&fit)[kTraitLanes],
+                   const LaneSums& sums, bool total, double (&ssres)[kTraitLanes],
+                   double (&sstot)[kTraitLanes]);
+
+// residualLanes for `count` blocks (at most kLaneGroup) in one pass; fit, sums, ssres and
+// sstot hold one entry per block.
+void residualLaneGroup(const TraitLanes* blocks, int count, const float* x,
+                       const LineFit (*fit)[kTraitLanes], const LaneSums* sums, bool total,
+                       double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]);

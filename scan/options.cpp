@@ -50,13 +50,13 @@ void switches() {
   mac_lim = option("-maclimit", &value) ? value.toDouble() : 0;
 
   stat_lim = 1;
-  statistic = 2;
+  statistic = kStatisticP;
   if (option("-statistic", &value)) {
     if (value == QLatin1String("r2")) {
-      statistic = 0;
+      statistic = kStatisticR2;
       stat_lim = 0;
     } else if (value == QLatin1String("t")) {
-      statistic = 1;
+      statistic = kStatisticT;
       stat_lim = 0;
     }
   }
@@ -97,12 +97,12 @@ void switches() {
     if (ok) progstep = step;
   }
 
-  printf(statistic == 2 ? "Main statistic = P\n"
-         : statistic == 1 ? "Main statistic = T\n"
-                          : "Main statistic = R2, SE not calculated\n");
+  printf(statistic == kStatisticP   ? "Main statistic = P\n"
+         : statistic == kStatisticT ? "Main statistic = T\n"
+                                    : "Main statistic = R2, SE not calculated\n");
   printf("Slope limit = %.3e\n", slope_lim);
   printf("Stat limit = %.3e\n", stat_lim);
-  if (statistic != 0) printf("SE limit = %.3e\n", se_lim);
+  if (statistic != kStatisticR2) printf("SE limit = %.3e\n", se_lim);
   printf("MAC limit = %.3e\n", mac_lim);
 
   getData();

@@ -36,7 +36,7 @@ struct SummaryTrackers {
   double slopeAtBestStat = 0;
   double seAtBestStat = -1;
 
-  explicit SummaryTrackers(int stat) : bestStat(stat == 0 || stat == 1 ? 0 : 2) {}
+  explicit SummaryTrackers(int stat) : bestStat(stat == kStatisticR2 || stat == kStatisticT ? 0 : 2) {}
 
   void add(int trait, double absSlope, double stat, bool statDefined, double se) {
     ++hits;
@@ -47,7 +47,7 @@ struct SummaryTrackers {
       statAtBestSlopeDefined = statDefined;
     }
     if (!statDefined) return;
-    const bool better = statistic == 0 || statistic == 1 ? stat > bestStat : stat < bestStat;
+    const bool better = statistic == kStatisticR2 || statistic == kStatisticT ? stat > bestStat : stat < bestStat;
     if (better) {
       bestStatTrait = trait;
       slopeAtBestStat = absSlope;
@@ -59,8 +59,8 @@ struct SummaryTrackers {
   bool passes() const {
     if (!(bestSlope >= slope_lim)) return false;
     if (!(se_lim >= seAtBestStat)) return false;
-    if (seAtBestStat == -1 && statistic != 0) return false;
-    if (statistic == 0 || statistic == 1) return bestStat >= stat_lim && bestStat != 0;
+    if (seAtBestStat == -1 && statistic != kStatisticR2) return false;
+    if (statistic == kStatisticR2 || statistic == kStatisticT) return bestStat >= stat_lim && bestStat != 0;
     return bestStat <= stat_lim && bestStat != 2;
   }
 };
@@ -280,7 +280,7 @@ bool needsResiduals(const TraitSums& s, const LineFit& fit) {
 
 // Both passes for the queued markers, a group of blocks at a time.
 void runPasses() {
-  const bool pack = info2 != 0;
+  const bool withInfoPheno = info2 != 0;  // from the accumulate pass's info-score sums
   const int blockCount = static_cast<int>(lanes.blocks.size());
   const int n = queue.count;
   LaneMarker accumulate[kMarkersAtOnce];
@@ -300,7 +300,7 @@ void runPasses() {
       a.unusable = q.unusable.data();
       a.unusableCount = static_cast<int>(q.unusable.size());
       a.extras.sy = q.syFresh;
-      a.extras.infoSums = pack;
+      a.extras.infoSums = withInfoPheno;
       a.out = &q.sums[start];
     }
     accumulateMarkers(&lanes.blocks[start], size, accumulate, n);
@@ -355,7 +355,7 @@ void markerAnalysed(int marker) {
 void writeRows(QueuedMarker& q) {
   const MarkerView marker = q.view();
   SummaryTrackers trackers(statistic);
-  const bool pack = info2 != 0;
+  const bool withInfoPheno = info2 != 0;
   const int blockCount = static_cast<int>(lanes.blocks.size());
   for (int blockIndex = 0; blockIndex < blockCount; ++blockIndex) {
     const TraitLanes& block = lanes.blocks[blockIndex];
@@ -375,7 +375,7 @@ void writeRows(QueuedMarker& q) {
       row.bb = s.bb;
       row.errors = s.errors;
       row.infoAll = q.INFOSCORE;
-      if (pack) row.infoPheno = infoScoreValue(infoScoreFromSums(s.n, sums.infoS[l], sums.infoT[l]));
+      if (withInfoPheno) row.infoPheno = infoScoreValue(infoScoreFromSums(s.n, sums.infoS[l], sums.infoT[l]));
       row.mac = minorAlleleCount(s.aa, s.ab, s.bb);
 
       const LineFit fit = fits[l];
@@ -386,7 +386,7 @@ void writeRows(QueuedMarker& q) {
       double stat = row.r2;
       bool statDefined = true;
       double seForLimits = -1;  // an undefined SE is compared as the -1 it stands for
-      if (statistic == 0) {
+      if (statistic == kStatisticR2) {
         if (!(row.r2 >= stat_lim)) continue;
       } else {
         row.t = row.r2 < 1 ? tStatistic(row.r2, s.n) : 0;
@@ -394,7 +394,7 @@ void writeRows(QueuedMarker& q) {
         row.se = statDefined ? absSlope / row.t : kNaN;
         if (statDefined) seForLimits = row.se;
         bool statPasses;
-        if (statistic == 1) {
+        if (statistic == kStatisticT) {
           stat = row.t;
           statPasses = row.t >= stat_lim;
         } else {
@@ -414,8 +414,8 @@ void writeRows(QueuedMarker& q) {
 
       row.withSlope = row.mac > 0 && fit.b != 0;
       row.slope = fit.b;
-      writeRegressionRow(sF, marker, row, statistic, info != 0, pack);
-      if (summary) trackers.add(j, absSlope, stat, statDefined, statistic == 0 ? -1 : seForLimits);
+      writeRegressionRow(sF, marker, row, statistic, info != 0, withInfoPheno);
+      if (summary) trackers.add(j, absSlope, stat, statDefined, statistic == kStatisticR2 ? -1 : seForLimits);
     }
   }
 

@@ -207,14 +207,15 @@ const Column<SummaryArgs> kSummaryLayout[] = {
 
 const char* statisticName(int statistic) {
   switch (statistic) {
-    case 0: return "R2";
-    case 1: return "T";
+    case kStatisticR2: return "R2";
+    case kStatisticT: return "T";
     default: return "P";
   }
 }
 
 unsigned runBits(int statistic, bool info, bool info2) {
-  return (statistic == 0 ? kR2 : statistic == 1 ? kT : kP) | (info ? kInfo : 0) | (info2 ? kInfo2 : 0);
+  return (statistic == kStatisticR2 ? kR2 : statistic == kStatisticT ? kT : kP) | (info ? kInfo : 0) |
+         (info2 ? kInfo2 : 0);
 }
 
 // The columns of a layout that appear in a run.
@@ -242,7 +243,7 @@ std::string headerOf(const std::vector<const Column<Args>*>& columns, int statis
 const std::vector<const Column<MainArgs>*>& mainColumns(int statistic, bool info, bool info2) {
   static std::vector<const Column<MainArgs>*> found[3][4];
   static bool ready[3][4] = {};
-  const int s = statistic == 0 ? 0 : statistic == 1 ? 1 : 2;
+  const int s = statistic == kStatisticR2 ? 0 : statistic == kStatisticT ? 1 : 2;
   const int i = (info ? 1 : 0) + (info2 ? 2 : 0);
   if (!ready[s][i]) {
     found[s][i] = columnsOf(kMainLayout, runBits(statistic, info, info2));

@@ -25,7 +25,7 @@ MarkerView markerView(const std::string& id, const std::string& chromosome, cons
 // The view of the current-marker record of app/globals.h.
 MarkerView currentMarker();
 
-// Header lines; statistic 0 = R2, 1 = T, 2 = P.
+// Header lines; statistic is one of the kStatistic values of app/globals.h.
 std::string mainHeader(int statistic, bool info, bool info2);
 std::string statsOnlyHeader();
 std::string summaryHeader(int statistic);

@@ -69,6 +69,15 @@ TEST(Fail, EachVariantWritesItsStreamAndEndsWithStatusOne) {
       // What standard output held comes first, in program order, also in one file.
       {"stderr", [] { printf("before\n"); failToStderr("Memory error1"); }, "before\n", "Memory error1",
        "before\nMemory error1"},
+      // A note on standard error on the way keeps the same order, and the run goes on.
+      {"note on stderr",
+       [] {
+         printf("before\n");
+         writeToStderr("note\n");
+         printf("after\n");
+         fail("end\n");
+       },
+       "before\nafter\nend\n", "note\n", "before\nnote\nafter\nend\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,7 +7,8 @@
 #include <stdexcept>
 
 #include "genfile/bgen.h"
-#include "genfile/zlib.h"
+#include "genfile/bgen_write.h"
+#include "genfile/inflate.h"
 #include "tests/genfile/bgen_fixtures.h"
 
 namespace bg = genfile::bgen;
@@ -566,9 +567,9 @@ TEST(BgenWriters, ExactBytes) {
     EXPECT_EQ(std::string(dest.begin(), dest.begin() + 3), "hhh");
     std::vector<byte_t> back;
     const byte_t* z = reinterpret_cast<const byte_t*>(dest.data());
-    ASSERT_TRUE(genfile::zlib_uncompress(z + 3, z + dest.size(), &back, 100));
+    ASSERT_TRUE(genfile::inflate_zlib_stream(z + 3, z + dest.size(), &back, 100));
     EXPECT_EQ(std::string(back.begin(), back.end()), data);
-    EXPECT_FALSE(genfile::zlib_uncompress(z + 3, z + dest.size(), &back, data.size() - 1));
+    EXPECT_FALSE(genfile::inflate_zlib_stream(z + 3, z + dest.size(), &back, data.size() - 1));
   }
 }
 

@@ -11,7 +11,8 @@
 
 #include "genfile/BgenParser.h"
 #include "genfile/bgen.h"
-#include "genfile/zlib.h"
+#include "genfile/bgen_write.h"
+#include "genfile/inflate.h"
 #include "tests/genfile/bgen_fixtures.h"
 #include "tests/support/e2e.h"
 
@@ -80,9 +81,9 @@ TEST(BgenCost, ZerosStreamIsSound) {
   // The stream builder itself: 3 MiB of zeros behind a prefix inflate back exactly.
   const std::string z = zerosStream("head", 3);
   std::vector<byte_t> out;
-  ASSERT_TRUE(genfile::zlib_uncompress(reinterpret_cast<const byte_t*>(z.data()),
-                                       reinterpret_cast<const byte_t*>(z.data()) + z.size(), &out,
-                                       (3u << 20) + 4));
+  ASSERT_TRUE(genfile::inflate_zlib_stream(reinterpret_cast<const byte_t*>(z.data()),
+                                           reinterpret_cast<const byte_t*>(z.data()) + z.size(), &out,
+                                           (3u << 20) + 4));
   ASSERT_EQ(out.size(), (3u << 20) + 4);
   EXPECT_EQ(std::string(out.begin(), out.begin() + 4), "head");
   EXPECT_LT(z.size(), 4000u);

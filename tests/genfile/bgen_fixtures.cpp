@@ -7,7 +7,7 @@
 
 #include "genfile/BgenParser.h"
 #include "genfile/bgen.h"
-#include "genfile/zlib.h"
+#include "genfile/bgen_write.h"
 
 namespace bg = genfile::bgen;
 

@@ -369,8 +369,8 @@ TEST(AnalysisKernel, LanesGiveTheScalarSumsBitForBit) {
       LaneSums groupSums[3];
       for (int g = 0; g < 3; ++g)
         for (int l = 0; l < kTraitLanes; ++l) groupSums[g].sy[l] = sums.sy[g == 1 && l < traits ? traits - 1 - l : l];
-      accumulateLaneGroup(group, 3, x.data(), pAA.data(), pAB.data(), pBB.data(), unusable.data(),
-                          static_cast<int>(unusable.size()), LaneExtras{false, true}, groupSums);
+      accumulateBlocks(group, 3, x.data(), pAA.data(), pAB.data(), pBB.data(), unusable.data(),
+                       static_cast<int>(unusable.size()), LaneExtras{false, true}, groupSums);
       LineFit groupFits[3][kTraitLanes];
       for (int g = 0; g < 3; ++g)
         for (int l = 0; l < kTraitLanes; ++l) groupFits[g][l] = fitLine(laneTraitSums(groupSums[g], l));

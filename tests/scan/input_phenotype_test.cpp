@@ -1,3 +1,4 @@
+// The phenotype file and the first lines' field counts: traits, values, the missing word.
 #include <gtest/gtest.h>
 
 #include <cmath>

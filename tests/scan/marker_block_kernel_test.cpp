@@ -109,8 +109,8 @@ TEST(MarkerBlockKernel, SeveralMarkersGiveTheOneMarkerSumsBitForBit) {
         // Without the phenotype sums both leave sy as they find it.
         for (int b = 0; b < c.blocks; ++b)
           for (int l = 0; l < kTraitLanes; ++l) want[m][b].sy[l] = got[m][b].sy[l] = 0.25 * (m + b + l);
-        accumulateLaneGroup(blocks.data(), c.blocks, g.x.data(), g.pAA.data(), g.pAB.data(), g.pBB.data(),
-                            g.unusable.data(), static_cast<int>(g.unusable.size()), extras, want[m].data());
+        accumulateBlocks(blocks.data(), c.blocks, g.x.data(), g.pAA.data(), g.pAB.data(), g.pBB.data(),
+                         g.unusable.data(), static_cast<int>(g.unusable.size()), extras, want[m].data());
         LaneMarker& k = lanes[m];
         k.x = g.x.data();
         k.pAA = g.pAA.data();
