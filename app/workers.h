@@ -2,11 +2,13 @@
 // main thread fills a slot, hands it over, and later takes the slots back oldest first, each
 // once its work is done. With one worker the slots are worked in the order handed over, so a
 // single reader (of a file, say) can fill them ahead of their consumer; with several, the
-// work of different slots overlaps and only the taking back keeps the order.
+// work of different slots overlaps and only the taking back keeps the order. ReadAhead is
+// that single reader: the pieces of one input filled ahead by one worker.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -70,4 +72,70 @@ class SlotWorkers {
   std::condition_variable work_done_;
   std::vector<std::thread> threads_;
   FailureCleanup stopOnFailure_{[this] { stop(); }};
+};
+
+// The pieces of one input, filled in order on one worker thread while the caller works on
+// the piece before. fill(piece) reads the next piece into a slot's Piece and says whether it
+// was the last one (the end of the input, or a failure the piece records); nothing is read
+// after it. Where no thread can be started, next() fills each piece itself as it is asked
+// for, with the same pieces. The caller sets up each slot's Piece (piece(k)) before the first
+// next(). Created, used and destroyed on the main thread, as SlotWorkers is. threads: 1, or 0
+// for the form without a thread.
+template <class Piece>
+class ReadAhead {
+ public:
+  ReadAhead(int slots, std::function<bool(Piece&)> fill, int threads = 1)
+      : pieces_(new Piece[static_cast<std::size_t>(slots < 1 ? 1 : slots)]),
+        last_(new bool[static_cast<std::size_t>(slots < 1 ? 1 : slots)]()),
+        fill_(std::move(fill)),
+        workers_(slots, threads > 0 ? 1 : 0, [this](int slot, int) { fillSlot(slot); }) {}
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  int slots() const { return workers_.slots(); }
+  int threads() const { return workers_.threads(); }
+  Piece& piece(int slot) { return pieces_[slot]; }
+
+  // The next piece, valid until the next call; null after the last. Rethrows what fill threw
+  // for it, and then again on every later call.
+  Piece* next() {
+    if (error_) std::rethrow_exception(error_);
+    if (held_) {
+      workers_.release();
+      held_ = false;
+    }
+    if (finished_) return nullptr;
+    // Every free slot is read ahead; without the thread, only the one asked for.
+    while (workers_.nextFree() >= 0 && (workers_.threads() > 0 || workers_.inFlight() == 0)) workers_.handOver();
+    int slot;
+    try {
+      slot = workers_.oldest();
+    } catch (...) {
+      error_ = std::current_exception();
+      finished_ = true;
+      throw;
+    }
+    if (slot < 0) return nullptr;  // stopped: the run is ending
+    held_ = true;
+    finished_ = last_[slot];
+    return &pieces_[slot];
+  }
+
+ private:
+  // On the worker (one only, so in order): slots handed over after the last stay unread.
+  void fillSlot(int slot) {
+    last_[slot] = false;
+    if (ended_) return;
+    ended_ = true;  // also when fill throws
+    ended_ = last_[slot] = fill_(pieces_[slot]);
+  }
+
+  std::unique_ptr<Piece[]> pieces_;
+  std::unique_ptr<bool[]> last_;  // the slot's piece was the last
+  std::function<bool(Piece&)> fill_;
+  bool ended_ = false;     // the worker has filled the last piece
+  bool held_ = false;      // the caller holds the oldest slot
+  bool finished_ = false;  // the caller has had the last piece
+  std::exception_ptr error_;
+  SlotWorkers workers_;  // last: stopped and joined before the pieces go
 };

@@ -16,7 +16,6 @@
 #include "app/files.h"
 #include "app/globals.h"
 #include "genfile/BgenParser.h"
-#include "genfile/bgen_readahead.h"
 #include "genfile/bgen_triplets.h"
 #include "scan/markerpass.h"
 #include "scan/scan.h"
@@ -115,8 +114,15 @@ namespace {
 // Consecutive variants as the main thread read them: identifying data and stored blocks. The
 // last one's block may have failed to be read.
 struct BgenJob : MarkerJob {
+  // A variant's identifying data as read_variant gives them.
+  struct Variant {
+    std::string chromosome;
+    std::string rsid;
+    genfile::bgen::uint32_t position = 0;
+    std::vector<std::string> alleles;
+  };
   struct Entry {
-    genfile::BgenReadAhead::Variant variant;
+    Variant variant;
     genfile::bgen::uint32_t alleles = 0;  // as the identifying data state them
     std::vector<genfile::byte_t> raw;
   };
@@ -131,7 +137,7 @@ struct BgenJob : MarkerJob {
 // it is refused (the job says why).
 bool workVariant(BgenJob& job, int k, std::vector<genfile::byte_t>& plain) {
   const BgenJob::Entry& e = job.entries[static_cast<size_t>(k)];
-  const genfile::BgenReadAhead::Variant* v = &e.variant;
+  const BgenJob::Variant* v = &e.variant;
   const std::vector<std::string>& alleles = v->alleles;
   // Named only when refused: nothing is built per variant.
   auto refuse = [&](const std::string& why) {
@@ -223,7 +229,7 @@ void bgenMainPass() {
       if (job.entries.size() < static_cast<size_t>(perJob)) job.entries.resize(static_cast<size_t>(perJob));
       while (more && job.count < perJob) {
         BgenJob::Entry& e = job.entries[static_cast<size_t>(job.count)];
-        genfile::BgenReadAhead::Variant& v = e.variant;
+        BgenJob::Variant& v = e.variant;
         try {
           if (!parser->read_variant(&v.chromosome, &v.position, &v.rsid, &v.alleles)) {
             more = false;

@@ -16,11 +16,11 @@
 #include "app/globals.h"
 #include "app/hotpath.h"
 #include "genfile/inflate.h"
-#include "genfile/readahead.h"
+#include "genfile/gzip_readahead.h"
 #include "scan/largearrays.h"
 #include "scan/markerpass.h"
-#include "scan/readahead.h"
 #include "scan/scan.h"
+#include "scan/textreadahead.h"
 #include "scan/zerocut.h"
 
 #if defined(PLUVANT_HAVE_SSE2)
@@ -783,7 +783,7 @@ void genotypeTextPass(char* buffer, bool gzip) {
       {
         // zlib inflated 2 MB at a time (or to the end of a member) and dropped a window in
         // which it met damage, but kept what came before an early end. The next window is
-        // inflated in the helper thread while this one is cut into jobs.
+        // inflated on the read-ahead thread while this one is cut into jobs.
         genfile::GzipReadAhead ahead(&gz, 2 << 20);
         for (;;) {
           const genfile::GzipReadAhead::Window w = ahead.next();
@@ -795,7 +795,7 @@ void genotypeTextPass(char* buffer, bool gzip) {
       }
       jobs.finish(!failed);
     }
-    // The helper has stopped: the reader is this thread's again.
+    // The read-ahead has stopped: the reader is this thread's again.
     if (failed) failReadingGenotypes(gz.failure_reason());
   } else {
     const int fd = open(name.constData(), O_RDONLY | O_CLOEXEC);
@@ -805,7 +805,7 @@ void genotypeTextPass(char* buffer, bool gzip) {
       TextJobs jobs;
       {
         // Reads go on in the background while the pieces before them are cut into jobs.
-        ReadAhead reader(fd, buffer, static_cast<size_t>(buffersize));
+        TextReadAhead reader(fd, buffer, static_cast<size_t>(buffersize));
         const char* data = nullptr;
         size_t n = 0;
         while (reader.next(&data, &n)) jobs.feed(data, n);

@@ -102,9 +102,9 @@ class LineCounter {
 };
 
 // The marker pass over Genoname (plain, or gzip when gzip is set), reading pieces of
-// buffersize bytes into buffer (plain text: its two halves, one read ahead on a background
-// thread while the other is parsed), filling the current-marker record and gdata and running
-// markerStatistics() per marker. Ends the process with status 1 on any read or format error.
+// buffersize bytes into buffer (plain text: its two halves, one read ahead on the read-ahead
+// thread, scan/textreadahead.h, while the other is cut into jobs), filling the current-marker
+// record and gdata and running markerStatistics() per marker. Ends the process with status 1 on any read or format error.
 void genotypeTextPass(char* buffer, bool gzip);
 
 // Ends the run with "Error reading genotype file <Genoname>: <reason>" on standard output: a

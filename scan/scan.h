@@ -12,10 +12,12 @@
 //   initialize.cpp   initializeAnalysis(): reference tables, header lines
 //   the marker pass, one of:
 //     genotext.cpp     plain or gzip genotype text, cut into jobs of whole lines on the main
-//                      thread (readahead.cpp reads ahead), parsed on the workers
+//                      thread, parsed on the workers; read ahead on one thread by
+//                      textreadahead.cpp or genfile/gzip_readahead.cpp (app/workers.h)
 //     bgenpass.cpp     BGEN through genfile/: variants read on the main thread, inflated and
 //                      decoded on the workers
-//   markerpass.cpp   the jobs of consecutive markers on the worker threads (app/workers.h),
+//   markerpass.cpp   the jobs of consecutive markers on the worker threads (app/workers.h:
+//                    the one mechanism of worker threads, read-aheads included),
 //                    their rows, progress lines and failures written in marker order
 //   markerstats.cpp  markerStatistics(): the marker's genotype sums, then statsOnly() or
 //                    dataAnalysis()

@@ -5,9 +5,10 @@
 #   clang     clang Release, the whole suite
 #   scalar    gcc Release with the scalar hot loops (PLUVANT_SIMD=OFF), the whole suite,
 #             checksums included
-#   thread    gcc under ThreadSanitizer, the scan's end-to-end tables (text, gzip, BGEN, any
-#             number of CPUs, failure paths: worker and helper threads joined on every failure,
-#             nothing racing the end of the process, no thread leaked)
+#   thread    gcc under ThreadSanitizer, the slot workers, the read-aheads and the scan's
+#             end-to-end tables (text, gzip, BGEN, any number of CPUs, failure paths: worker
+#             and read-ahead threads joined on every failure, nothing racing the end of the
+#             process, no thread leaked)
 # then the arm64 cross build under qemu-user and the fuzz smoke runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,7 +34,7 @@ for variant in release sanitize clang scalar thread; do
               -DPLUVANT_WERROR=ON
             targets=(--target pluvant test_genfile test_scan)
             # The slow tier's minute-long lines add nothing here that the others do not.
-            tests=(-R '^(ScanResults|ScanFailures|ScanInput|ScanThreads|SlotWorkers|BgenScan|ReadAheadFailures)\.'
+            tests=(-R '^(ScanResults|ScanFailures|ScanInput|ScanThreads|SlotWorkers|ReadAhead|TextReadAhead|GzipReadAhead|BgenAhead|BgenScan|ReadAheadFailures)\.'
                    -LE slow) ;;
   esac
   cmake --build "$dir" -j "$jobs" "${targets[@]}"

@@ -1,6 +1,6 @@
 // The BGEN reading class on arbitrary bytes: header, sample block, identifying data and the
 // probability blocks of every layout, compressed or not, decoded into lists and (every other
-// variant) straight into the scan's floats; then the same file through the read-ahead, whose
+// variant) straight into the scan's floats; then the same file read ahead on the read-ahead thread (app/workers.h), whose
 // variants, blocks and failure must be the reading class's own. A malformed file may only end
 // in BGenError, and one that says what is wrong; anything else (another exception, a
 // BGenError without a reason, a crash, a sanitizer report, a runaway allocation, a
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "app/workers.h"
 #include "genfile/BgenParser.h"
 #include "genfile/bgen.h"
-#include "genfile/bgen_readahead.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -66,32 +66,46 @@ std::vector<Step> plainSteps(const std::string& path) {
   return steps;
 }
 
+// A failure in the identifying data is thrown on the thread and comes back from next(); one
+// in the block is kept with its variant.
 std::vector<Step> aheadSteps(const std::string& path, size_t depth) {
+  struct Piece {
+    Step step;
+    bool end = false;
+  };
   std::vector<Step> steps;
   BgenParser parser(path);
-  genfile::BgenReadAhead ahead(&parser, depth);
-  for (;;) {
-    Step step;
-    const genfile::BgenReadAhead::Variant* v = nullptr;
+  ReadAhead<Piece> ahead(static_cast<int>(depth), [&parser](Piece& p) {
+    std::string chromosome;
+    genfile::bgen::uint32_t position = 0;
+    std::vector<std::string> alleles;
+    p.step = Step();
+    p.end = !parser.read_variant(&chromosome, &position, &p.step.rsid, &alleles);
+    if (p.end) return true;
     try {
-      v = ahead.next();
+      parser.read_block(&p.step.block);
     } catch (genfile::bgen::BGenError const& e) {
+      p.step.reason = reasonOf(e);
+      p.step.failed = 2;
+      p.step.block.clear();
+      return true;
+    }
+    return false;
+  });
+  for (;;) {
+    const Piece* p = nullptr;
+    try {
+      p = ahead.next();
+    } catch (genfile::bgen::BGenError const& e) {
+      Step step;
       step.reason = reasonOf(e);
       step.failed = 1;
       steps.push_back(step);
       break;
     }
-    if (!v) break;
-    step.rsid = v->rsid;
-    try {
-      step.block = ahead.block();
-    } catch (genfile::bgen::BGenError const& e) {
-      step.reason = reasonOf(e);
-      step.failed = 2;
-      steps.push_back(step);
-      break;
-    }
-    steps.push_back(step);
+    if (!p || p->end) break;
+    steps.push_back(p->step);
+    if (p->step.failed) break;
   }
   return steps;
 }

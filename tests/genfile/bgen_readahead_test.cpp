@@ -1,16 +1,18 @@
-// Reading BGEN ahead in the helper thread: the same variants, blocks and failures as the
-// reading class gives by itself, each at its own variant, and a clean stop part way.
+// Reading BGEN ahead on the shared read-ahead (app/workers.h), as a reader of any input uses
+// it: the same variants, blocks and failures as the parser gives by itself, each at its own
+// variant (a failure thrown on the thread, or one the piece records), a clean stop part way,
+// and one block buffer per slot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "app/workers.h"
 #include "genfile/BgenParser.h"
-#include "genfile/bgen_readahead.h"
 #include "genfile/bgen_triplets.h"
-#include "genfile/bgen_write.h"
 #include "tests/genfile/bgen_fixtures.h"
 #include "tests/support/e2e.h"
 
@@ -61,47 +63,69 @@ std::vector<Step> plainSteps(const std::string& path) {
   }
 }
 
+// Variants with their blocks read ahead: a failure to read the identifying data is thrown
+// on the thread and comes back from next(); a block that fails is recorded in its piece.
+class AheadReader {
+ public:
+  AheadReader(BgenParser* parser, std::size_t depth)
+      : parser_(parser), ahead_(static_cast<int>(depth), [this](Step& s) { return fill(s); }) {}
+  Step* next() { return ahead_.next(); }
+
+ private:
+  // The piece's buffers are reused.
+  bool fill(Step& s) {
+    s.kind = Step::Variant;
+    if (!parser_->read_variant(&s.chrom, &s.position, &s.rsid, &s.alleles)) {
+      s.kind = Step::End;
+      return true;
+    }
+    try {
+      parser_->read_block(&s.block);
+    } catch (bg::BGenError const&) {
+      s.kind = Step::BlockError;
+      s.block.clear();
+      return true;
+    }
+    return false;
+  }
+
+  BgenParser* const parser_;
+  ReadAhead<Step> ahead_;
+};
+
 // One step through the read-ahead; false when it was the last.
-bool takeStep(genfile::BgenReadAhead& ahead, Step* s) {
-  const genfile::BgenReadAhead::Variant* v = nullptr;
+bool takeStep(AheadReader& ahead, Step* s) {
+  const Step* piece = nullptr;
   try {
-    v = ahead.next();
+    piece = ahead.next();
   } catch (bg::BGenError const&) {
     s->kind = Step::ReadError;
     return false;
   }
-  if (!v) {
+  // The end comes as a piece, then no piece; neither holds a variant.
+  if (!piece || piece->kind == Step::End) {
     s->kind = Step::End;
     return false;
   }
-  s->rsid = v->rsid;
-  s->chrom = v->chromosome;
-  s->position = v->position;
-  s->alleles = v->alleles;
-  try {
-    s->block = ahead.block();
-  } catch (bg::BGenError const&) {
-    s->kind = Step::BlockError;
-    return false;
-  }
-  return true;
+  *s = *piece;
+  return s->kind == Step::Variant;
 }
 
 // Through the read-ahead, taking at most `take` steps before it is destroyed.
 std::vector<Step> aheadSteps(const std::string& path, std::size_t depth,
                              std::size_t take = static_cast<std::size_t>(-1)) {
   BgenParser parser(path);
-  genfile::BgenReadAhead ahead(&parser, depth);
+  AheadReader ahead(&parser, depth);
   std::vector<Step> steps;
   while (steps.size() < take) {
     Step s;
     const bool more = takeStep(ahead, &s);
     steps.push_back(s);
     if (!more) {
-      // Nothing is read past the end or a failure: the same comes again.
+      // Nothing is read past the last piece: then no piece, or the same failure again.
       Step again;
-      takeStep(ahead, &again);
-      EXPECT_EQ(again, s);
+      EXPECT_FALSE(takeStep(ahead, &again));
+      EXPECT_EQ(again.kind, s.kind == Step::ReadError ? Step::ReadError : Step::End);
       break;
     }
   }
@@ -177,7 +201,7 @@ TEST_F(BgenAhead, BlocksDecodeAsReadTripletsAndReuseTheirBuffers) {
   const std::string path = write(bgenfix::build(f));
   BgenParser direct(path);
   BgenParser read(path);
-  genfile::BgenReadAhead ahead(&read, 3);
+  AheadReader ahead(&read, 3);
   std::vector<float> expected(150), got(150);
   std::set<const genfile::byte_t*> buffers;
   std::string chrom, rsid;
@@ -185,14 +209,19 @@ TEST_F(BgenAhead, BlocksDecodeAsReadTripletsAndReuseTheirBuffers) {
   std::vector<std::string> alleles;
   while (direct.read_variant(&chrom, &position, &rsid, &alleles)) {
     const bg::TripletProblem a = direct.read_triplets(expected.data());
-    ASSERT_NE(ahead.next(), nullptr);
-    const std::vector<genfile::byte_t>& block = ahead.block();
+    const Step* piece = ahead.next();
+    ASSERT_NE(piece, nullptr);
+    ASSERT_EQ(piece->kind, Step::Variant);
+    const std::vector<genfile::byte_t>& block = piece->block;
     const bg::TripletProblem b = bg::decode_triplets(block.data(), block.data() + block.size(), read.context(), got.data());
     EXPECT_EQ(a.kind, b.kind);
     EXPECT_EQ(a.other_shape, b.other_shape);
     EXPECT_EQ(expected, got);
     buffers.insert(block.data());
   }
+  const Step* end = ahead.next();
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(end->kind, Step::End);
   EXPECT_EQ(ahead.next(), nullptr);
   // Blocks of one size: one buffer per slot, none per variant.
   EXPECT_LE(buffers.size(), 3u);
@@ -253,29 +282,4 @@ TEST_F(BgenAhead, StopsPartWay) {
   const std::vector<Step> steps = aheadSteps(write(cut.substr(0, cut.size() - 5)), 4);
   EXPECT_EQ(steps.size(), 5u);
   EXPECT_EQ(steps.back().kind, Step::BlockError);
-}
-
-TEST_F(BgenAhead, FewerSlotsForLargeBlocks) {
-  // Six variants of 2 million samples, all zero: 6 MB blocks, of which two are held.
-  const uint32_t n = 2000000;
-  std::string plain = bgenfix::le32(n) + bgenfix::le16(2) + "\x02\x02" + std::string(n, '\x02') + std::string(1, '\0') + "\x08";
-  plain.append(2 * static_cast<std::size_t>(n), '\0');
-  std::vector<char> z;
-  genfile::zlib_compress(plain.data(), plain.data() + plain.size(), &z);
-  std::string bytes = bgenfix::le32(20) + bgenfix::le32(20) + bgenfix::le32(6) + bgenfix::le32(n) + "bgen" +
-                      bgenfix::le32(bg::e_v12Layout | bg::e_CompressedBlocks);
-  for (int v = 0; v < 6; ++v) {
-    bytes += bgenfix::le16(1) + "s" + bgenfix::le16(2) + "rs" + bgenfix::le16(1) + "1" + bgenfix::le32(7) +
-             bgenfix::le16(2) + bgenfix::le32(1) + "A" + bgenfix::le32(1) + "G" +
-             bgenfix::le32(static_cast<uint32_t>(z.size() + 4)) + bgenfix::le32(static_cast<uint32_t>(plain.size())) +
-             std::string(z.begin(), z.end());
-  }
-  BgenParser parser(write(bytes));
-  genfile::BgenReadAhead ahead(&parser);
-  std::set<const genfile::byte_t*> buffers;
-  while (ahead.next()) {
-    ASSERT_EQ(ahead.block().size(), plain.size());
-    buffers.insert(ahead.block().data());
-  }
-  EXPECT_EQ(buffers.size(), 2u);
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "genfile/inflate.h"
-#include "genfile/readahead.h"
+#include "genfile/gzip_readahead.h"
 #include "tests/support/deflate.h"
 #include "tests/support/e2e.h"
 

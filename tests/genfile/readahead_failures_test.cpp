@@ -1,5 +1,5 @@
-// The scan's failures end to end, most of them while a read-ahead thread is live (plain text,
-// gzip text, BGEN): each ends with status 1 and its message, and the main output and the
+// The scan's failures end to end, most of them while other threads are live (the read-ahead
+// of plain and gzip text, the workers of every pass): each ends with status 1 and its message, and the main output and the
 // summary file hold the rows of every marker before the failure, as a clean run on those
 // markers alone writes them. A result file on a full device is an error, not a success.
 // CI runs this table under ThreadSanitizer too: a thread left running at the end, or a race
@@ -129,7 +129,7 @@ TEST_F(ReadAheadFailures, PlainText) {
   const Case cases[] = {
       {"a bad line", "g.txt", markers(1, 3999) + kBadLine + markers(4001, kPlainLines), false, {"-buffer", "1"},
        kLineError + "g.txt, line 4000", "", markers(1, 3999), "before.txt", nullptr},
-      // The helper has read to the end and finished: it must still be joined.
+      // The read-ahead has read to the end and finished: it must still be joined.
       {"a bad last line", "g.txt", markers(1, kPlainLines - 1) + kBadLine, false, {"-buffer", "1"},
        kLineError + "g.txt, line 6000", "", markers(1, kPlainLines - 1), "before.txt", nullptr},
       {"main output on a full device", "g.txt", markers(1, kPlainLines), false, {"-buffer", "1"},
@@ -155,11 +155,11 @@ TEST_F(ReadAheadFailures, Gzip) {
 }
 
 TEST_F(ReadAheadFailures, Bgen) {
-  const int kVariants = 1000, kFail = 300;  // the read-ahead holds eight variants
+  const int kVariants = 1000, kFail = 300;  // jobs of variants still in flight behind it
   const bgenfix::File f = bgenfix::simpleFile(kIndividuals, kVariants, true);
   const std::string whole = bgenfix::build(f);
   // Variant kFail with three alleles; then the same variant as the last of the file, when the
-  // helper has read to the end and finished.
+  // main thread has read to the end.
   bgenfix::File threeAlleles = f;
   threeAlleles.variants[kFail - 1].alleles = {"A", "C", "T"};
   for (bgenfix::Sample& s : threeAlleles.variants[kFail - 1].samples) s.values = {0.5, 0, 0, 0.5, 0, 0};
