@@ -15,6 +15,7 @@
 #include "genfile/inflate.h"
 #include "scan/bgenpass.h"
 #include "scan/genotext.h"
+#include "scan/largearrays.h"
 #include "scan/lines.h"
 #include "scan/markerpass.h"
 #include "scan/phenotype.h"
@@ -100,7 +101,7 @@ QString gzipFirstLine(const QByteArray& name) {
 // An allocation that fails ends the run with its message on standard error; an empty message
 // ends it silently.
 void* allocate(size_t bytes, const char* message) {
-  void* block = malloc(bytes);
+  void* block = allocateLargeBytes(bytes);
   if (!block) {
     if (*message == '\0') failSilently();
     failToStderr(message);

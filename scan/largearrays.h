@@ -27,6 +27,7 @@ LargeArray<T> allocateLarge(size_t n) {
 class LargeBytes {
  public:
   const char* data() const { return bytes_.get(); }
+  char* data() { return bytes_.get(); }
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   void clear() { size_ = 0; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/workers.h"
+#include "scan/largearrays.h"
 #include "scan/lines.h"
 
 bool countPhenotypes(FILE* f, const QString& delim, PhenotypeCount* count) {
@@ -86,7 +87,7 @@ bool parseTrait(char* p, int64_t number, int j, int individuals, const QByteArra
 
 // A trait line waiting to be parsed, and what came of it.
 struct TraitLine {
-  std::string text;
+  LargeBytes text;  // zero-terminated; megabytes at biobank sizes
   int64_t number = 0;
   int trait = 0;
   bool failed = false;
@@ -104,7 +105,7 @@ bool readPhenotypes(FILE* f, int traits, int individuals, const QByteArray& miss
   std::vector<TraitLine> pending(static_cast<size_t>(threads > 0 ? 2 * threads : 1));
   SlotWorkers workers(static_cast<int>(pending.size()), threads, [&](int slot, int) {
     TraitLine& t = pending[static_cast<size_t>(slot)];
-    t.failed = !parseTrait(&t.text[0], t.number, t.trait, individuals, missing, missingValue, names,
+    t.failed = !parseTrait(t.text.data(), t.number, t.trait, individuals, missing, missingValue, names,
                            values, &t.error);
   });
   const auto takeOldest = [&]() {
@@ -128,7 +129,9 @@ bool readPhenotypes(FILE* f, int traits, int individuals, const QByteArray& miss
     while (workers.nextFree() < 0)
       if (!takeOldest()) return false;
     TraitLine& t = pending[static_cast<size_t>(workers.nextFree())];
-    t.text.assign(lines.text(), lines.size());
+    t.text.clear();
+    t.text.append(lines.text(), lines.size());
+    t.text.append("", 1);
     t.number = lines.number();
     t.trait = j;
     workers.handOver();
