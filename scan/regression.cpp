@@ -111,25 +111,15 @@ void prepareLanes() {
   };
   std::vector<Present> present(static_cast<size_t>(tasks));
   const int threads = tasks > 1 ? markerWorkers() : 0;
-  std::vector<int> taskOf(static_cast<size_t>(threads > 0 ? 2 * threads : 1));
   {
-    SlotWorkers fill(static_cast<int>(taskOf.size()), threads, [&](int slot, int) {
-      const int k = taskOf[static_cast<size_t>(slot)], b = k / parts, p = k % parts;
+    // One slot per part: all handed over at once, each the part of its own number.
+    SlotWorkers fill(tasks, threads, [&](int k, int) {
+      const int b = k / parts, p = k % parts;
       fillTraitLanePart(phenoMat + b * kTraitLanes, na_value, p * kPart, std::min(phenolength, (p + 1) * kPart),
                         &lanes.blocks[b], present[static_cast<size_t>(k)].counts);
     });
-    for (int k = 0; k < tasks; ++k) {
-      while (fill.nextFree() < 0) {
-        fill.oldest();
-        fill.release();
-      }
-      taskOf[static_cast<size_t>(fill.nextFree())] = k;
-      fill.handOver();
-    }
-    while (fill.inFlight() > 0) {
-      fill.oldest();
-      fill.release();
-    }
+    for (int k = 0; k < tasks; ++k) fill.handOver();
+    while (fill.oldest() >= 0) fill.release();
   }
   for (int k = 0; k < tasks; ++k)
     for (int l = 0; l < kTraitLanes; ++l) lanes.blocks[k / parts].present[l] += present[static_cast<size_t>(k)].counts[l];
