@@ -11,12 +11,13 @@
 
 #include "app/fail.h"
 
-bool sameFile(const QString& a, const QString& b) {
+bool sameFile(const QByteArray& a, const QByteArray& b) {
   struct stat sa, sb;
-  if (stat(QFile::encodeName(a).constData(), &sa) != 0) return false;
-  if (stat(QFile::encodeName(b).constData(), &sb) != 0) return false;
+  if (stat(a.constData(), &sa) != 0 || stat(b.constData(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
+
+bool sameFile(const QString& a, const QString& b) { return sameFile(QFile::encodeName(a), QFile::encodeName(b)); }
 
 int readProblem(const QString& name) {
   const QByteArray path = QFile::encodeName(name);
@@ -48,9 +49,16 @@ int writeProblem(const QString& name) {
   return 0;
 }
 
+std::string cannotOpenMessage(const char* role, const QByteArray& name, int error) {
+  return std::string("Cannot open ") + role + " file '" + name.toStdString() + "': " + strerror(error) + "\n";
+}
+
 std::string cannotOpenMessage(const char* role, const QString& name, int error) {
-  return std::string("Cannot open ") + role + " file '" + name.toLocal8Bit().toStdString() +
-         "': " + strerror(error) + "\n";
+  return cannotOpenMessage(role, name.toLocal8Bit(), error);
+}
+
+void failToOpen(const char* role, const QByteArray& name, int error) {
+  fail(cannotOpenMessage(role, name, error).c_str());
 }
 
 void failToOpen(const char* role, const QString& name, int error) {

@@ -36,7 +36,7 @@ namespace {
 bool removeAbs(QByteArray& column) {
   bool found = false;
   for (int at = 0; at + 4 <= column.size();) {
-    if (QByteArray(column.constData() + at, 4).toLower() == "abs:") {
+    if (qstrnicmp(column.constData() + at, "abs:", 4) == 0) {
       column.remove(at, 4);
       found = true;
     } else {
@@ -100,13 +100,6 @@ FilterParse parseFilter(const QByteArray& text, bool header, const QList<QByteAr
     result.terms.push_back(term);
   }
   return result;
-}
-
-FilterParse parseFilter(const QString& text, bool header, const QStringList& headerNames,
-                        const QString& missing) {
-  QList<QByteArray> names;
-  for (const QString& name : headerNames) names << name.toLocal8Bit();
-  return parseFilter(text.toLocal8Bit(), header, names, missing.toLocal8Bit());
 }
 
 namespace {

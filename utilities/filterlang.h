@@ -42,9 +42,6 @@ struct FilterParse {
 // stops the parse. Names and the missing word are compared as bytes.
 FilterParse parseFilter(const QByteArray& text, bool header, const QList<QByteArray>& headerNames,
                         const QByteArray& missing);
-// The same on texts, in the local 8-bit encoding.
-FilterParse parseFilter(const QString& text, bool header, const QStringList& headerNames,
-                        const QString& missing);
 
 // Normalises a comparison word to one of the six codes; false when it names none.
 bool parseComparison(const QString& word, ComparisonCode* code);

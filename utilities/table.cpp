@@ -7,15 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/files.h"
 #include "utilities/console.h"
-
-namespace {
-
-[[noreturn]] void failToOpen(const char* role, const QByteArray& name, int error) {
-  fail(QByteArray("Cannot open ") + role + " file '" + name + "': " + static_cast<const char*>(strerror(error)) + "\n");
-}
-
-}  // namespace
 
 // Opened by the system rather than by QFile, which prints to standard error on an empty name
 // and gives no reason.
@@ -35,12 +28,6 @@ int openOutput(const QByteArray& name, const char* role) {
   const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) failToOpen(role, name, errno);
   return fd;
-}
-
-bool sameFile(const QByteArray& a, const QByteArray& b) {
-  struct stat sa, sb;
-  if (stat(a.constData(), &sa) != 0 || stat(b.constData(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 void refuseOverwrite(const QByteArray& output, const QByteArray& input) {
