@@ -796,7 +796,8 @@ void genotypeTextPass(char* buffer, bool gzip) {
       jobs.finish(!failed);
     }
     // The read-ahead has stopped: the reader is this thread's again.
-    if (failed) failReadingGenotypes(gz.failure_reason());
+    // A failed window from a reader that has not failed: no window could be had.
+    if (failed) failReadingGenotypes(gz.failed() ? gz.failure_reason() : strerror(ENOMEM));
   } else {
     const int fd = open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) failToOpen("genotype", Genoname, errno);
