@@ -181,9 +181,6 @@ void BgenParser::read_raw_block(std::vector<genfile::byte_t>* raw) {
 
 void BgenParser::inflate_block(genfile::bgen::Context const& context, std::vector<genfile::byte_t> const& raw,
                                genfile::bgen::uint32_t number_of_alleles, std::vector<genfile::byte_t>* plain) {
-  try {
-    bg::uncompress_probability_data(context, raw, plain, number_of_alleles);
-  } catch (std::bad_alloc const&) {
-    throw bg::BGenError("not enough memory for the probability block");
-  }
+  // Turns a failed allocation into the reader's memory error itself.
+  bg::uncompress_probability_data(context, raw, plain, number_of_alleles);
 }

@@ -54,7 +54,7 @@ std::size_t write_sample_identifier_block(std::ostream& aStream, Context const& 
 }
 
 void write_snp_identifying_data(std::ostream& aStream, Context const& context,
-                                std::string SNPID, std::string RSID, std::string chromosome,
+                                std::string const& SNPID, std::string const& RSID, std::string const& chromosome,
                                 uint32_t SNP_position, std::string first_allele,
                                 std::string second_allele) {
   const uint32_t layout = layout_of(context.flags);

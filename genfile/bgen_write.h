@@ -32,7 +32,7 @@ namespace impl {
 
 template <typename IntegerType>
 void write_length_followed_by_data(std::ostream& out_stream, IntegerType length,
-                                   std::string const data_string) {
+                                   std::string const& data_string) {
   if (length > data_string.size()) impl::precondition_failed("length beyond the data");
   write_little_endian_integer(out_stream, length);
   out_stream.write(data_string.data(), length);
@@ -43,7 +43,7 @@ void write_header_block(std::ostream& aStream, Context const& context);
 std::size_t write_sample_identifier_block(std::ostream& aStream, Context const& context,
                                           std::vector<std::string> const& sample_ids);
 void write_snp_identifying_data(std::ostream& aStream, Context const& context,
-                                std::string SNPID, std::string RSID, std::string chromosome,
+                                std::string const& SNPID, std::string const& RSID, std::string const& chromosome,
                                 uint32_t SNP_position, std::string first_allele,
                                 std::string second_allele);
 
