@@ -55,16 +55,11 @@ TEST(BgenScanFailures, TenMegabyteAllele) {
 // Variants are read ahead of the scan: a failure further on in the file must not be told
 // before a refusal or a failure at an earlier variant, nor cost the markers before them.
 TEST(BgenScanFailures, EachFailureAtItsOwnVariant) {
-  bgenfix::File f = threeVariants(true);
-  for (int v = 3; v < 8; ++v) {
-    f.variants.push_back(bgenfix::simpleVariant(kN, v));
-    f.variants.back().rsid = "rs" + std::to_string(v + 1);
-  }
-  const auto prefix = bgenfix::buildPrefix;
+  const bgenfix::File f = bgenfix::simpleFile(kN, 8, true);
   // The end of variant k's zlib stream damaged.
   auto damage = [&](const bgenfix::File& g, std::size_t k) {
     std::string bytes = bgenfix::build(g);
-    bytes[prefix(g, k + 1).size() - 1] ^= 0x40;
+    bytes[bgenfix::buildPrefix(g, k + 1).size() - 1] ^= 0x40;
     return bytes;
   };
   const std::string whole = bgenfix::build(f);
@@ -74,7 +69,7 @@ TEST(BgenScanFailures, EachFailureAtItsOwnVariant) {
   bgenfix::File triploid = f;
   triploid.variants[2].samples[1] = {{0.25, 0.25, 0.25, 0.25}, 3, false};
   std::string longName = whole;
-  longName.replace(prefix(f, 5).size() + 2 + f.variants[5].snpid.size(), 2, bgenfix::le16(0xFFFF));
+  longName.replace(bgenfix::buildPrefix(f, 5).size() + 2 + f.variants[5].snpid.size(), 2, bgenfix::le16(0xFFFF));
   const std::string summary = "BgenParser: bgen file (v1.2 layout, compressed) with 4 anonymous samples and 8 variants.\n";
   struct Case {
     const char* name;
@@ -85,7 +80,7 @@ TEST(BgenScanFailures, EachFailureAtItsOwnVariant) {
   } cases[] = {
       {"refused alleles, damaged block", damage(threeAlleles, 1), 1,
        "Variant rs2 (chromosome 2, position 10037) in bgen file: 3 alleles; the scan needs two\n", summary},
-      {"refused sample, then a cut", bgenfix::build(triploid).substr(0, prefix(triploid, 4).size() - 5), 2,
+      {"refused sample, then a cut", bgenfix::build(triploid).substr(0, bgenfix::buildPrefix(triploid, 4).size() - 5), 2,
        "Variant rs3 (chromosome 3, position 10074) in bgen file: sample 2 has ploidy 3; the scan needs unphased diploid genotypes\n",
        summary},
       {"damaged block in the middle", damage(f, 2), 2, "",
@@ -93,7 +88,7 @@ TEST(BgenScanFailures, EachFailureAtItsOwnVariant) {
       {"name longer than the file", longName, 5, "",
        summary + "Error parsing bgen file.\nBGEN file 'x.bgen', variant 6 of 8: cut short inside the variant's "
                  "identifying data\n"},
-      {"cut at a variant boundary", whole.substr(0, prefix(f, 5).size()), 5,
+      {"cut at a variant boundary", whole.substr(0, bgenfix::buildPrefix(f, 5).size()), 5,
        "BGEN file 'x.bgen' ended after 5 of 8 variants\n", summary},
   };
   for (const Case& c : cases) {

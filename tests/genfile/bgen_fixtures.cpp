@@ -181,7 +181,7 @@ File simpleFile(uint32_t n, int variants, bool compressed) {
 void decodeBlock(const bg::Context& context, const genfile::byte_t* begin,
                  const genfile::byte_t* end, std::vector<std::vector<double>>* values) {
   ProbSetter setter(values);
-  if (context.flags & 0x38) {
+  if (bg::layout_of(context.flags) >= 2) {
     bg::v12::parse_probability_data(begin, end, context, setter);
   } else {
     bg::v11::parse_probability_data(begin, end, context, setter);

@@ -146,13 +146,8 @@ bgenfix::File file(unsigned layout, bool compressed, int bits, uint32_t samples,
   return f;
 }
 
-// Byte offset of variant k in the built file: the file of the first k variants, with the
-// same header.
-std::size_t offsetOf(bgenfix::File f, std::size_t k) {
-  f.header_variants = static_cast<int64_t>(f.variants.size());
-  f.variants.resize(k);
-  return bgenfix::build(f).size();
-}
+// Byte offset of variant k in the built file.
+std::size_t offsetOf(const bgenfix::File& f, std::size_t k) { return bgenfix::buildPrefix(f, k).size(); }
 
 const std::size_t kDepths[] = {1, 2, 3, 4, 16};
 

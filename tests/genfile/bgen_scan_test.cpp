@@ -404,12 +404,7 @@ TEST_F(BgenScan, CountMismatchSaysWhereTheSampleCountCameFrom) {
 // also where a variant late in the file cannot be read (the main thread's reads) or inflated
 // (a worker's), with the rows of every variant before it and none after.
 TEST_F(BgenScan, SameBytesOnAnyCpusAlsoWhenALateVariantFails) {
-  std::vector<bgenfix::Variant> vs;
-  for (int v = 0; v < 400; ++v) {
-    vs.push_back(bgenfix::simpleVariant(kN, v));
-    vs.back().rsid = "rs" + std::to_string(v + 1);
-  }
-  const bgenfix::File file = bgenFile(2, true, 8, vs);
+  const bgenfix::File file = bgenfix::simpleFile(kN, 400, true);
   const std::string good = bgenfix::build(file);
   const std::string before = bgenfix::buildPrefix(file, 300), through = bgenfix::buildPrefix(file, 301);
   std::string badBlock = good;  // variant 301's compressed data damaged
