@@ -27,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString filter = text(&input, 256);
   const QStringList fields = QString::fromStdString(input.ConsumeRemainingBytesAsString()).split(' ');
 
-  const FilterParse parse = parseFilter(filter, header, names, missing);
+  QList<QByteArray> nameBytes;
+  for (const QString& name : names) nameBytes << name.toLocal8Bit();
+  const FilterParse parse = parseFilter(filter.toLocal8Bit(), header, nameBytes, missing.toLocal8Bit());
   if (!parse.error.isEmpty()) return 0;
   for (const FilterTerm& term : parse.terms) {
     if (term.comparison < kIsNotMissing || term.comparison > kNotEqual) abort();
