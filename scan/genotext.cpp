@@ -1,27 +1,11 @@
 #include "scan/genotext.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <QByteArray>
-#include <cerrno>
-#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "app/fail.h"
-#include "app/files.h"
-#include "app/globals.h"
 #include "app/hotpath.h"
-#include "genfile/inflate.h"
-#include "genfile/gzip_readahead.h"
-#include "scan/largearrays.h"
-#include "scan/markerpass.h"
-#include "scan/scan.h"
-#include "scan/textreadahead.h"
-#include "scan/zerocut.h"
 
 #if defined(PLUVANT_HAVE_SSE2)
 #include <emmintrin.h>
@@ -673,7 +657,7 @@ size_t LineCounter::take(const char* data, size_t n) {
   size_t length = length_;
   const char* first = first_;
   // The parser skips a byte-order mark at the very start of the file.
-  if (lines_ == 0 && length >= 3 && memcmp(first_, kByteOrderMark, 3) == 0) {
+  if (atFileStart_ && lines_ == 0 && length >= 3 && memcmp(first_, kByteOrderMark, 3) == 0) {
     length -= 3;
     first += 3;
   }
@@ -683,138 +667,3 @@ size_t LineCounter::take(const char* data, size_t n) {
   return part + 1;
 }
 
-namespace {
-
-void runMarkerStatistics(void*) { markerStatistics(); }
-
-std::string refusal(const QByteArray& name, const GenotypeTextParser& parser) {
-  return "Error in genotype file " + std::string(name.constData()) + ", " + parser.error() + "\n";
-}
-
-// Whole lines of genotype text, the last job's last one perhaps without its line feed.
-struct TextJob : MarkerJob {
-  LargeBytes text;
-  int64_t firstLine = 1;  // number of the job's first line
-  bool last = false;      // the end of the text: a last line without a line feed is a marker
-};
-
-void workTextJob(TextJob& job) {
-  std::string* const fields[5] = {&chrom, &rsnumber, &rsposition, &alleleA, &alleleB};
-  GenotypeTextParser parser(fields, gdata, genolength, runMarkerStatistics, nullptr);
-  if (job.firstLine > 1) parser.startAtLine(job.firstLine);
-  progress = job.firstMarker - 1;
-  if (!parser.feed(job.text.data(), job.text.size()) || (job.last && !parser.finish())) {
-    job.fail(refusal(Genoname.toLocal8Bit(), parser));
-  }
-}
-
-// Cuts the text into jobs of whole lines for the workers, in order.
-class TextJobs {
- public:
-  TextJobs() : perJob_(markersPerJob(phenolength)), threads_(markerWorkers()),
-               pass_(threads_ > 0 ? 2 * threads_ : 1, threads_, workTextJob) {
-    start();
-  }
-
-  void feed(const char* data, size_t n) {
-    while (n > 0) {
-      const size_t used = counter_.take(data, n);
-      if (used == 0) {
-        job_->text.append(data, n);
-        return;
-      }
-      job_->text.append(data, used);
-      data += used;
-      n -= used;
-      if (counter_.markers() - job_->firstMarker + 1 >= perJob_) {
-        pass_.handOver();
-        start();
-      }
-    }
-  }
-
-  // The text ends here (complete: a last line without a line feed is a marker; else cut short
-  // by a read error). Writes every job in order.
-  void finish(bool complete) {
-    job_->last = complete;
-    if (!job_->text.empty()) pass_.handOver();
-    pass_.finish();
-  }
-
- private:
-  void start() {
-    job_ = &pass_.next();
-    job_->text.clear();
-    job_->firstLine = counter_.lines() + 1;
-    job_->firstMarker = static_cast<int>(counter_.markers()) + 1;
-    job_->last = false;
-  }
-
-  const int perJob_;
-  const int threads_;
-  MarkerPass<TextJob> pass_;
-  LineCounter counter_;
-  TextJob* job_ = nullptr;
-};
-
-}  // namespace
-
-void failReadingGenotypes(const char* reason) {
-  failf("Error reading genotype file %s: %s\n", Genoname.toLocal8Bit().constData(), reason);
-}
-
-void genotypeTextPass(char* buffer, bool gzip) {
-  const QByteArray name = Genoname.toLocal8Bit();
-  if (!statsonly) prepareAnalysis();
-
-  if (gzip) {
-    genfile::GzipReader gz;
-    if (!gz.open(name.constData())) failToOpen("genotype", Genoname, errno ? errno : EIO);
-    // Pieces as gzgets gave them once, for the zero bytes: at most length - 1 bytes.
-    const int64_t length = buffersize > INT_MAX ? INT_MAX : buffersize;
-    ZeroCut cut(static_cast<size_t>(length - 1));
-    bool failed = false;
-    {
-      TextJobs jobs;
-      const auto feed = [&jobs](const char* data, size_t n) {
-        jobs.feed(data, n);
-        return true;
-      };
-      {
-        // zlib inflated 2 MB at a time (or to the end of a member) and dropped a window in
-        // which it met damage, but kept what came before an early end. The next window is
-        // inflated on the read-ahead thread while this one is cut into jobs.
-        genfile::GzipReadAhead ahead(&gz, 2 << 20);
-        for (;;) {
-          const genfile::GzipReadAhead::Window w = ahead.next();
-          failed = w.failed;
-          if (w.failed && !w.truncated) break;
-          if (w.n > 0) cut.apply(w.bytes, w.n, feed);
-          if (w.failed || w.n == 0) break;
-        }
-      }
-      jobs.finish(!failed);
-    }
-    // The read-ahead has stopped: the reader is this thread's again.
-    // A failed window from a reader that has not failed: no window could be had.
-    if (failed) failReadingGenotypes(gz.failed() ? gz.failure_reason() : strerror(ENOMEM));
-  } else {
-    const int fd = open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) failToOpen("genotype", Genoname, errno);
-    int error = 0;
-    {
-      TextJobs jobs;
-      {
-        // Reads go on in the background while the pieces before them are cut into jobs.
-        TextReadAhead reader(fd, buffer, static_cast<size_t>(buffersize));
-        const char* data = nullptr;
-        size_t n = 0;
-        while (reader.next(&data, &n)) jobs.feed(data, n);
-        error = reader.error();
-      }
-      jobs.finish(error == 0);
-    }
-    if (error != 0) failReadingGenotypes(strerror(error));
-    close(fd);
-  }
-}

@@ -88,6 +88,10 @@ void allowVexGenotypeRuns(bool allow);
 // file's first line is looked at past a byte-order mark).
 class LineCounter {
  public:
+  // atFileStart false: the text starts with a later line of the file, where a byte-order mark
+  // is data.
+  explicit LineCounter(bool atFileStart = true) : atFileStart_(atFileStart) {}
+
   // Takes n bytes; returns how many of them end the current line (its line feed included),
   // 0 when the line goes on past them. Adds the line to the counts when it ends.
   size_t take(const char* data, size_t n);
@@ -95,18 +99,9 @@ class LineCounter {
   int64_t markers() const { return markers_; }
 
  private:
+  bool atFileStart_;
   int64_t lines_ = 0;
   int64_t markers_ = 0;
   size_t length_ = 0;     // bytes of the current line so far
   char first_[4] = {};    // its first bytes
 };
-
-// The marker pass over Genoname (plain, or gzip when gzip is set), reading pieces of
-// buffersize bytes into buffer (plain text: its two halves, one read ahead on the read-ahead
-// thread, scan/textreadahead.h, while the other is cut into jobs), filling the current-marker
-// record and gdata and running markerStatistics() per marker. Ends the process with status 1 on any read or format error.
-void genotypeTextPass(char* buffer, bool gzip);
-
-// Ends the run with "Error reading genotype file <Genoname>: <reason>" on standard output: a
-// read error after the file opened, in the first-line check or the marker pass.
-[[noreturn]] void failReadingGenotypes(const char* reason);

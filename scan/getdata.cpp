@@ -20,6 +20,7 @@
 #include "scan/markerpass.h"
 #include "scan/phenotype.h"
 #include "scan/scan.h"
+#include "scan/textpass.h"
 #include "ttables/registry.h"
 
 namespace {

@@ -16,7 +16,10 @@ void* allocateLargeBytes(size_t bytes) {
 }
 
 void LargeBytes::append(const char* p, size_t n) {
-  if (n == 0) return;
+  if (n > 0) std::memcpy(extend(n), p, n);
+}
+
+char* LargeBytes::extend(size_t n) {
   if (n > room_ - size_) {
     const size_t room = std::max({2 * room_, size_ + n, size_t{2} << 20});
     LargeArray<char> grown(static_cast<char*>(allocateLargeBytes(room)));
@@ -25,6 +28,7 @@ void LargeBytes::append(const char* p, size_t n) {
     bytes_ = std::move(grown);
     room_ = room;
   }
-  std::memcpy(bytes_.get() + size_, p, n);
+  char* const at = bytes_.get() + size_;
   size_ += n;
+  return at;
 }

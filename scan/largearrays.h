@@ -32,6 +32,12 @@ class LargeBytes {
   bool empty() const { return size_ == 0; }
   void clear() { size_ = 0; }
   void append(const char* p, size_t n);  // throws std::bad_alloc when no room can be had
+  // n more bytes at the end, left unset, for the caller to fill; where they start. Throws
+  // as append does.
+  char* extend(size_t n);
+  void truncate(size_t n) {
+    if (n < size_) size_ = n;
+  }
 
  private:
   LargeArray<char> bytes_;
