@@ -1,5 +1,7 @@
 // getData: the scan from its inputs to its end, as named steps in the order it runs them.
 
+#include <sys/stat.h>
+
 #include <QByteArray>
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +16,6 @@
 #include "app/globals.h"
 #include "genfile/inflate.h"
 #include "scan/bgenpass.h"
-#include "scan/genotext.h"
 #include "scan/largearrays.h"
 #include "scan/lines.h"
 #include "scan/markerpass.h"
@@ -158,6 +159,11 @@ FieldCount countGenotypeValues(Kind kind) {
   // Each input is checked before it is first read, so that a name that does not open says
   // why, and before any output is touched.
   requireOpenable("genotype", Genoname, readProblem(Genoname));
+  // The file is read from its start twice (this first look, then the marker pass): a pipe
+  // would give the marker pass only what this look left, without its first lines.
+  struct stat st;
+  if (stat(Genoname.toLocal8Bit().constData(), &st) == 0 && !S_ISREG(st.st_mode))
+    failReadingGenotypes("not a regular file; the scan reads the file twice, and a pipe gives its data once");
   FieldCount first;
   if (kind == Kind::Bgen) {
     bgenFirstPass();

@@ -49,7 +49,7 @@ bool parseLines(MarkerJob& job, const char* text, size_t n, int64_t firstLine, b
   return false;
 }
 
-// ---- Text read on one thread and cut into jobs on the main thread: gzip, pipes. ----
+// ---- Text read on one thread and cut into jobs on the main thread: gzip, files of no size. ----
 
 // Whole lines of genotype text, the last job's last one perhaps without its line feed.
 struct TextJob : MarkerJob {

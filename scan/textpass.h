@@ -5,8 +5,8 @@
 // The marker pass over Genoname (plain, or gzip when gzip is set), filling the current-marker
 // record and gdata and running markerStatistics() per marker. A plain file of bytes on disk is
 // cut into byte ranges that the workers read themselves (scan/textranges.h); gzip text, and
-// plain input that cannot be read at an offset (a pipe, say), is read in pieces of buffersize
-// bytes into buffer on the read-ahead thread and cut into jobs on this one. Ends the process
+// a plain file whose size the system does not give (one of /proc, say), is read in pieces of
+// buffersize bytes into buffer on the read-ahead thread and cut into jobs on this one. Ends the process
 // with status 1 on any read or format error, after the rows of the markers before it.
 void genotypeTextPass(char* buffer, bool gzip);
 

@@ -1,9 +1,12 @@
 // The genotype text parser, fed the same bytes whole and in pieces of random sizes: the
 // outcome (markers, values, error and line) must not depend on where the pieces end, nor on
 // the encoding of the vector steps, nor on the text being cut into jobs of whole lines, each
-// parsed from its first line as the marker pass does (whose line counts must be the parser's). Each piece lies in a block of its own size, so that a read
-// past its end shows. The value words on their own as well, against a model of their grammar.
+// parsed from its first line as the marker pass does (whose line counts must be the parser's),
+// by lines or by byte ranges of a file. Each piece lies in a block of its own size, so that a
+// read past its end shows. The value words on their own as well, against a model of their grammar.
 #include <fuzzer/FuzzedDataProvider.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "scan/genotext.h"
+#include "scan/textranges.h"
 
 namespace {
 
@@ -96,6 +100,47 @@ Outcome parseInJobs(const std::string& text, int nvalues, int linesPerJob) {
     }
   }
   if (o.ok && (start < text.size() || start == 0)) job(text.size(), true);
+  o.seen = run.seen;
+  return o;
+}
+
+// The text as a file cut into byte ranges of rangeBytes, as the marker pass cuts a plain file:
+// each job reads the lines that start in its range, counts them, and is parsed from the line
+// after those the jobs before it counted, whose markers must be as many as they counted.
+Outcome parseInRanges(const std::string& text, int nvalues, int64_t rangeBytes) {
+  Outcome o{"", "", 1, true};
+  if (text.empty()) return o;  // the pass reads such a file in one piece
+  const int fd = memfd_create("genotext", 0);
+  if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) abort();
+  Run run(nvalues);
+  std::string* const fields[5] = {&run.fields[0], &run.fields[1], &run.fields[2], &run.fields[3],
+                                  &run.fields[4]};
+  const int64_t size = static_cast<int64_t>(text.size());
+  int64_t lines = 0, markers = 0;
+  static LargeBytes bytes;  // kept: its megabytes are faulted in once
+  for (int64_t begin = 0; o.ok && begin < size; begin += rangeBytes) {
+    const RangeLines r = readRangeLines(fd, begin, std::min(size, begin + rangeBytes), &bytes);
+    if (r.error != 0) abort();
+    const size_t n = bytes.size() - r.offset;
+    const std::unique_ptr<char[]> own(new char[n]);  // of its own size: a read past it shows
+    memcpy(own.get(), bytes.data() + r.offset, n);
+    LineCounter counter(begin == 0);
+    for (size_t at = 0; at < n;) {
+      const size_t used = counter.take(own.get() + at, n - at);
+      if (used == 0) break;
+      at += used;
+    }
+    // (A last line without a line feed is a marker the counts leave out; no line comes after it.)
+    if (n > 0 && run.markers != markers) abort();
+    GenotypeTextParser parser(fields, run.values.data(), nvalues, &Run::marker, &run);
+    if (lines > 0) parser.startAtLine(lines + 1);
+    o.ok = parser.feed(own.get(), n) && (!r.atEnd || parser.finish());
+    o.error = parser.error();
+    o.line = parser.line();
+    lines += counter.lines();
+    markers += counter.markers();
+  }
+  close(fd);
   o.seen = run.seen;
   return o;
 }
@@ -231,8 +276,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   const Outcome jobs = parseInJobs(text, nvalues, input.ConsumeIntegralInRange<int>(1, 4));
-  if (whole.ok != jobs.ok || whole.seen != jobs.seen || (!whole.ok && (whole.error != jobs.error || whole.line != jobs.line))) {
-    abort();
+  // At most about 64 ranges: each costs a few reads of the file.
+  const int64_t range = std::max<int64_t>(input.ConsumeIntegralInRange<int64_t>(1, 300),
+                                          static_cast<int64_t>(text.size() / 64));
+  const Outcome ranges = parseInRanges(text, nvalues, range);
+  for (const Outcome* cut : {&jobs, &ranges}) {
+    if (whole.ok != cut->ok || whole.seen != cut->seen ||
+        (!whole.ok && (whole.error != cut->error || whole.line != cut->line))) {
+      abort();
+    }
   }
   return 0;
 }

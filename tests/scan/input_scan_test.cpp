@@ -416,6 +416,23 @@ TEST_F(ScanInput, DamagedInputEndsWithAReadError) {
   }
 }
 
+// A pipe would give the marker pass only what the first-line check left of it: the first
+// lines would be lost, silently where that check ended at a line end.
+TEST_F(ScanInput, GenotypeStreamsAreRefusedBeforeAnythingIsWritten) {
+  write("p.txt", kPheno);
+  ASSERT_EQ(mkfifo(dir.file("g.txt").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo(dir.file("g.gz").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo(dir.file("g.bgen").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", dir.file("zero.txt").c_str()), 0);
+  for (const char* geno : {"g.txt", "g.gz", "g.bgen", "zero.txt"}) {
+    SCOPED_TRACE(geno);
+    expectRun(scan({"-pfile", "p.txt", "-gfile", geno}), 1,
+              kDefaultBlock + "Error reading genotype file " + geno +
+                  ": not a regular file; the scan reads the file twice, and a pipe gives its data once\n");
+    EXPECT_FALSE(e2e::fileExists(dir.file("p.txt.out")));
+  }
+}
+
 TEST_F(ScanInput, FilesThatCannotBeOpenedAreNamedAndNothingIsLost) {
   write("p.txt", kPheno);
   write("g.txt", kGeno);

@@ -157,6 +157,53 @@ TEST_F(ScanThreads, ARefusedMarkerEndsTheRunAfterTheRowsBeforeIt) {
   }
 }
 
+// The line with every value word lengthened by zeros (read to three decimals, so the same
+// values): a line several times as long as a job's share of the file.
+std::string lengthened(const std::string& line) {
+  const size_t body = line.find_last_not_of("\r\n") + 1;
+  std::string out;
+  size_t field = 0;
+  for (size_t at = 0; at <= body; ++field) {
+    size_t end = line.find(' ', at);
+    if (end == std::string::npos || end > body) end = body;
+    std::string word = line.substr(at, end - at);
+    if (field >= 5) word += (word.find('.') == std::string::npos ? "." : "") + std::string(500, '0');
+    out += (field > 0 ? " " : "") + word;
+    at = end + 1;
+  }
+  return out + line.substr(body);
+}
+
+// Lines far longer than the others: parts of the file in which no line starts hold no marker
+// of their own, and the lines, markers and rows after them keep their numbers and order.
+TEST_F(ScanThreads, LinesLongerThanTheRestGiveTheSameBytes) {
+  e2e::writeFile(dir.file("p.txt"), phenotypes(rng));
+  std::vector<std::string> lines = genotypeLines(rng);
+  for (const size_t m : {size_t{1}, size_t{2}, size_t{300}, size_t{301}, size_t{302}, lines.size() - 1}) {
+    lines[m] = lengthened(lines[m]);
+  }
+  ASSERT_GT(lines[300].size(), 50 * lines[299].size());
+  e2e::writeFile(dir.file("g.txt"), join(lines));
+  // The gzip text is cut into jobs on the main thread, line by line: the reference.
+  e2e::writeGzip(dir.file("g.txt.gz"), join(lines));
+  const Outcome reference = scan("g.txt.gz", kAll, 1);
+  ASSERT_EQ(reference.status, 0);
+  const Outcome o = sameOnAnyCpus("g.txt", kAll);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_TRUE(o.main == reference.main);
+  EXPECT_TRUE(o.stats == reference.stats);
+  const auto progress = [](const std::string& console) { return console.substr(console.find("marker ")); };
+  EXPECT_EQ(progress(o.console), progress(reference.console));
+  // A refused word just after the long lines names its line.
+  const size_t at = lines[303].find(" 0.");
+  ASSERT_NE(at, std::string::npos);
+  lines[303].replace(at, 3, " x.");
+  e2e::writeFile(dir.file("g.txt"), join(lines));
+  const Outcome bad = sameOnAnyCpus("g.txt", kAll);
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.console.find("Error in genotype file g.txt, line 304: value "), std::string::npos);
+}
+
 // Damage in the gzip stream late in the file: the rows of the markers before it.
 TEST_F(ScanThreads, DamagedGzipEndsTheRunAfterTheRowsBeforeIt) {
   e2e::writeFile(dir.file("p.txt"), phenotypes(rng));
