@@ -11,9 +11,11 @@
 //     phenotype.cpp    the phenotype file: counting and values (lines parsed on workers)
 //   initialize.cpp   initializeAnalysis(): reference tables, header lines
 //   the marker pass, one of:
-//     genotext.cpp     plain or gzip genotype text, cut into jobs of whole lines on the main
-//                      thread, parsed on the workers; read ahead on one thread by
-//                      textreadahead.cpp or genfile/gzip_readahead.cpp (app/workers.h)
+//     textpass.cpp     plain or gzip genotype text in jobs of whole lines, parsed
+//                      (genotext.cpp) on the workers: a plain file in byte ranges that each
+//                      worker reads itself (textranges.cpp); gzip inflated on one thread by
+//                      genfile/gzip_readahead.cpp and cut into lines on the main thread
+//                      (textreadahead.cpp: the same for a plain file of no size)
 //     bgenpass.cpp     BGEN through genfile/: variants read on the main thread, inflated and
 //                      decoded on the workers
 //   markerpass.cpp   the jobs of consecutive markers on the worker threads (app/workers.h:
