@@ -465,14 +465,25 @@ std::uint64_t plain_block_size(Context const& context, byte_t const* begin, byte
   // simply "too much".
   const std::uint64_t too_many = std::uint64_t(1) << 40;
   std::uint64_t values = 0;
-  for (uint32_t i = 0; i < n && values < too_many; ++i) {
-    const uint32_t p = begin[i] & 0x3Fu;
-    if (!known[p]) {
-      stored[p] = phased ? static_cast<std::uint64_t>(p) * (k - 1u)
-                         : static_cast<std::uint64_t>(bgen::impl::entry_count(p, k, phased)) - 1u;
-      known[p] = true;
+  // Every sample of one ploidy, as in nearly every file: one product instead of a sum. The
+  // test is one pass without an early exit, so that it runs in vectors.
+  unsigned other = 0;
+  for (uint32_t i = 0; i < n; ++i) other |= (begin[i] ^ begin[0]) & 0x3Fu;
+  if (n > 0 && other == 0) {
+    const uint32_t p = begin[0] & 0x3Fu;
+    const std::uint64_t each = phased ? static_cast<std::uint64_t>(p) * (k - 1u)
+                                      : static_cast<std::uint64_t>(bgen::impl::entry_count(p, k, phased)) - 1u;
+    values = each == 0 ? 0 : n >= (too_many + each - 1) / each ? too_many : n * each;
+  } else {
+    for (uint32_t i = 0; i < n && values < too_many; ++i) {
+      const uint32_t p = begin[i] & 0x3Fu;
+      if (!known[p]) {
+        stored[p] = phased ? static_cast<std::uint64_t>(p) * (k - 1u)
+                           : static_cast<std::uint64_t>(bgen::impl::entry_count(p, k, phased)) - 1u;
+        known[p] = true;
+      }
+      values += stored[p];
     }
-    values += stored[p];
   }
   if (values > 0 && (bits == 0 || bits > 32)) bgen::impl::refuse_bits(bits);
   if (values >= too_many) return std::numeric_limits<std::uint64_t>::max();

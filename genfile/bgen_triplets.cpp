@@ -1,7 +1,7 @@
 #include "genfile/bgen_triplets.h"
 
 #include <cmath>
-#include <memory>
+#include <cstring>
 #include <vector>
 
 namespace genfile {
@@ -86,41 +86,33 @@ TripletProblem diploid_samples(byte_t const* ploidy, uint32_t samples, float* ou
   return problem;
 }
 
-// Eight bits: what diploid_samples gives for every pair of stored bytes, made once: the float
-// of each byte and the third float of each pair, NaN where the pair needs more than a lookup
-// (a sum above one, a remainder below -1e-12).
-struct PairTable8 {
-  float first[256];
-  std::vector<float> third;  // [b0 * 256 + b1]
-  explicit PairTable8(double const* quotient) : third(65536) {
-    for (int b = 0; b < 256; ++b) first[b] = static_cast<float>(quotient[b]);
-    for (int b0 = 0; b0 < 256; ++b0) {
-      for (int b1 = 0; b1 < 256; ++b1) {
-        double sum = 0.0;
-        sum += quotient[b0];
-        sum += quotient[b1];
-        const double p2 = 1.0 - sum;
-        float value = static_cast<float>(p2 < 0.0 ? 0.0 : p2);
-        if (sum > 1.00000001 || p2 < -1e-12) value = NAN;
-        third[b0 * 256 + b1] = value;
-      }
-    }
-  }
-};
+// The float's bits with mask: itself, or +0.0.
+inline float masked_float(float value, std::uint32_t mask) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  bits &= mask;
+  std::memcpy(&value, &bits, sizeof bits);
+  return value;
+}
 
+// Eight bits: diploid_samples' arithmetic for each sample, its two quotients from the table of
+// 256, which stays in the first-level cache.
 TripletProblem diploid_samples8(byte_t const* ploidy, byte_t const* data, uint32_t samples,
                                 double const* quotient, float* out) {
-  thread_local std::unique_ptr<PairTable8> pairs;
-  if (!pairs) pairs.reset(new PairTable8(quotient));
-  const PairTable8& t = *pairs;
   TripletProblem problem;
-  // Hot loop: three lookups per sample; missing samples and the rare pairs the table leaves
-  // go the general way, one sample at a time.
+  // Hot loop: no branch but for the rare sample with a sum above one or a remainder below
+  // -1e-12. A missing sample gives three zeros through a mask: where many samples are
+  // missing, at random, a branch would be mispredicted at every other one.
   for (uint32_t i = 0; i < samples; ++i) {
-    const unsigned b0 = data[2 * static_cast<std::size_t>(i)], b1 = data[2 * static_cast<std::size_t>(i) + 1];
-    const float third = t.third[b0 * 256 + b1];
+    const double p0 = quotient[data[2 * static_cast<std::size_t>(i)]];
+    const double p1 = quotient[data[2 * static_cast<std::size_t>(i) + 1]];
+    double sum = 0.0;
+    sum += p0;
+    sum += p1;
+    const double p2 = 1.0 - sum;
     float* const o = out + 3 * static_cast<std::size_t>(i);
-    if (third != third || (ploidy[i] & 0x80)) {
+    const std::uint32_t keep = (ploidy[i] >> 7) - 1u;  // all bits set unless missing
+    if ((sum > 1.00000001 || p2 < -1e-12) && keep != 0) {
       const byte_t* next = data + 2 * static_cast<std::size_t>(i);
       const TripletProblem one = diploid_samples(ploidy + i, 1, o, [&]() { return quotient[*next++]; }, i);
       if (one.kind == TripletProblem::Negative && problem.kind == TripletProblem::None) {
@@ -129,9 +121,9 @@ TripletProblem diploid_samples8(byte_t const* ploidy, byte_t const* data, uint32
       }
       continue;
     }
-    o[0] = t.first[b0];
-    o[1] = t.first[b1];
-    o[2] = third;
+    o[0] = masked_float(static_cast<float>(p0), keep);
+    o[1] = masked_float(static_cast<float>(p1), keep);
+    o[2] = masked_float(static_cast<float>(p2 < 0.0 ? 0.0 : p2), keep);
   }
   return problem;
 }
@@ -196,7 +188,10 @@ TripletProblem decode_triplets(byte_t const* begin, byte_t const* end, Context c
       bool diploid = !phased && bits >= 1 && bits <= 32 &&
                      static_cast<std::uint64_t>(end - data) * 8u >=
                          2u * static_cast<std::uint64_t>(bits) * samples;
-      for (uint32_t i = 0; diploid && i < samples; ++i) diploid = (ploidy[i] & 0x3F) == 2;
+      // One pass without an early exit, so that it runs in vectors.
+      unsigned other = 0;
+      for (uint32_t i = 0; i < samples; ++i) other |= (ploidy[i] & 0x3Fu) ^ 2u;
+      diploid = diploid && other == 0;
       if (diploid) return decode_diploid(ploidy, data, samples, bits, out);
     }
   }

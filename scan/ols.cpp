@@ -110,6 +110,8 @@ PLUVANT_INLINE Pair add(Pair a, Pair b) { return _mm_add_pd(a, b); }
 PLUVANT_INLINE Pair sub(Pair a, Pair b) { return _mm_sub_pd(a, b); }
 PLUVANT_INLINE Pair mul(Pair a, Pair b) { return _mm_mul_pd(a, b); }
 PLUVANT_INLINE Pair masked(Pair a, Pair m) { return _mm_and_pd(a, m); }
+// All bits set where the dosage is not -1 (a usable genotype).
+PLUVANT_INLINE Pair usableMask(Pair x) { return _mm_cmpneq_pd(x, _mm_set1_pd(-1.0)); }
 PLUVANT_INLINE void store(double* p, Pair a) { _mm_storeu_pd(p, a); }
 using Floats = __m128;  // four floats
 using FloatMask = __m128;
@@ -124,6 +126,12 @@ PLUVANT_INLINE Floats addMasked(Floats sum, float x, FloatMask mask) {
 }
 PLUVANT_INLINE void storeFloats(float* p, Floats a) { _mm_storeu_ps(p, a); }
 PLUVANT_INLINE Floats loadFloats(const float* p) { return _mm_loadu_ps(p); }
+// Four lanes' counts of set masks.
+using Counts = __m128i;
+PLUVANT_INLINE Counts loadCounts(const int* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+PLUVANT_INLINE void storeCounts(int* p, Counts c) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), c); }
+// A set mask is -1 as an integer.
+PLUVANT_INLINE Counts countSet(Counts c, FloatMask m) { return _mm_sub_epi32(c, _mm_castps_si128(m)); }
 #elif defined(PLUVANT_HAVE_NEON)
 using Pair = float64x2_t;
 PLUVANT_INLINE Pair load(const double* p) { return vld1q_f64(p); }
@@ -134,6 +142,9 @@ PLUVANT_INLINE Pair sub(Pair a, Pair b) { return vsubq_f64(a, b); }
 PLUVANT_INLINE Pair mul(Pair a, Pair b) { return vmulq_f64(a, b); }
 PLUVANT_INLINE Pair masked(Pair a, Pair m) {
   return vreinterpretq_f64_u64(vandq_u64(vreinterpretq_u64_f64(a), vreinterpretq_u64_f64(m)));
+}
+PLUVANT_INLINE Pair usableMask(Pair x) {
+  return vreinterpretq_f64_u32(vmvnq_u32(vreinterpretq_u32_u64(vceqq_f64(x, vdupq_n_f64(-1.0)))));
 }
 PLUVANT_INLINE void store(double* p, Pair a) { vst1q_f64(p, a); }
 using Floats = float32x4_t;
@@ -149,6 +160,10 @@ PLUVANT_INLINE Floats addMasked(Floats sum, float x, FloatMask mask) {
 }
 PLUVANT_INLINE void storeFloats(float* p, Floats a) { vst1q_f32(p, a); }
 PLUVANT_INLINE Floats loadFloats(const float* p) { return vld1q_f32(p); }
+using Counts = int32x4_t;
+PLUVANT_INLINE Counts loadCounts(const int* p) { return vld1q_s32(p); }
+PLUVANT_INLINE void storeCounts(int* p, Counts c) { vst1q_s32(p, c); }
+PLUVANT_INLINE Counts countSet(Counts c, FloatMask m) { return vsubq_s32(c, vreinterpretq_s32_u32(m)); }
 #else
 // Plain arrays, for processors with neither.
 struct Pair {
@@ -173,6 +188,9 @@ inline Pair mul(Pair a, Pair b) { return {{a.v[0] * b.v[0], a.v[1] * b.v[1]}}; }
 inline Pair masked(Pair a, Pair m) {
   return {{fromBits(bitsOf(a.v[0]) & bitsOf(m.v[0])), fromBits(bitsOf(a.v[1]) & bitsOf(m.v[1]))}};
 }
+inline Pair usableMask(Pair x) {
+  return {{fromBits(x.v[0] != -1 ? ~uint64_t{0} : 0), fromBits(x.v[1] != -1 ? ~uint64_t{0} : 0)}};
+}
 inline void store(double* p, Pair a) {
   p[0] = a.v[0];
   p[1] = a.v[1];
@@ -196,6 +214,17 @@ inline void storeFloats(float* p, Floats a) {
   for (int l = 0; l < 4; ++l) p[l] = a.v[l];
 }
 inline Floats loadFloats(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
+struct Counts {
+  int v[4];
+};
+inline Counts loadCounts(const int* p) { return {{p[0], p[1], p[2], p[3]}}; }
+inline void storeCounts(int* p, Counts c) {
+  for (int l = 0; l < 4; ++l) p[l] = c.v[l];
+}
+inline Counts countSet(Counts c, FloatMask m) {
+  for (int l = 0; l < 4; ++l) c.v[l] += m.on[l];
+  return c;
+}
 #endif
 
 // Errors and counts of individuals used, from the masks of the unusable genotypes.
@@ -266,16 +295,26 @@ struct Span {
   bool resume, finish;
 };
 
+// Whether a pass masks a marker's unusable genotypes rather than skipping them: where more
+// than a few percent are unusable, at random, the branch that skips them is mispredicted so
+// often that taking every individual is faster. Either way gives the same sums.
+bool masksUnusable(int unusableCount, int count) { return unusableCount > count / 32; }
+
 // One block's pass over the individuals; the sums of two blocks would not fit in the
 // registers. Pairs of doubles rather than AVX quads: on the processors this runs on, they keep
-// more sums in flight.
-template <bool narrow, bool withSy, bool infoSums>
+// more sums in flight. With masking, an unusable genotype adds +0.0 to every sum instead of
+// being skipped.
+template <bool narrow, bool withSy, bool infoSums, bool masking>
 PLUVANT_INLINE void accumulateBlock(const TraitLanes& block, const float* x, const float* pAA,
                                     const float* pAB, const float* pBB, const int* unusable,
                                     int unusableCount, Span span, LaneSums* out) {
   constexpr int pairs = pairsOfBlock(narrow);
   Pair sx[2], sy[2], sxy[2], sxx[2];
   Floats aa, ab, bb, is, it;
+  // With masking, the individuals used are counted as they are taken: a walk over the
+  // unusable ones afterwards would read the masks once more.
+  int zeroCounts[kTraitLanes] = {};
+  Counts taken = loadCounts(masking && span.resume ? out->n : zeroCounts);
   if (span.resume) {
     for (int h = 0; h < 2; ++h) {
       sx[h] = load(out->sx + 2 * h);
@@ -299,18 +338,25 @@ PLUVANT_INLINE void accumulateBlock(const TraitLanes& block, const float* x, con
   // phenotype is +0.0).
   for (int i = span.begin; i < span.end; ++i) {
     const float xi = x[i];
-    if (xi == -1) continue;
+    if (!masking && xi == -1) continue;
     const size_t k = static_cast<size_t>(i) * kTraitLanes;
     const double xd = xi;
     const Pair xv = splat(xd), xx = splat(xd * xd);
+    Pair used[2] = {load(mask + k), load(mask + k + 2)};
+    if (masking) {
+      const Pair usable = usableMask(xv);
+      used[0] = masked(used[0], usable);
+      used[1] = masked(used[1], usable);
+    }
     for (int h = 0; h < pairs; ++h) {
-      const Pair yv = load(y + k + 2 * h), present = load(mask + k + 2 * h);
+      const Pair yv = load(y + k + 2 * h), present = used[h];
       sx[h] = add(sx[h], masked(xv, present));
-      if (withSy) sy[h] = add(sy[h], yv);
-      sxy[h] = add(sxy[h], mul(yv, xv));
+      if (withSy) sy[h] = add(sy[h], masking ? masked(yv, present) : yv);
+      sxy[h] = add(sxy[h], masking ? masked(mul(yv, xv), present) : mul(yv, xv));
       sxx[h] = add(sxx[h], masked(xx, present));
     }
-    const FloatMask presentF = floatMask(load(mask + k), load(mask + k + 2));
+    const FloatMask presentF = floatMask(used[0], used[1]);
+    if (masking) taken = countSet(taken, presentF);
     aa = addMasked(aa, pAA[i], presentF);
     ab = addMasked(ab, pAB[i], presentF);
     bb = addMasked(bb, pBB[i], presentF);
@@ -321,7 +367,13 @@ PLUVANT_INLINE void accumulateBlock(const TraitLanes& block, const float* x, con
       it = addMasked(it, q - e * e, presentF);
     }
   }
-  if (span.finish) countUsed(block, unusable, unusableCount, out);
+  if (masking) {
+    storeCounts(out->n, taken);
+    if (span.finish)
+      for (int l = 0; l < kTraitLanes; ++l) out->errors[l] = block.present[l] - out->n[l];
+  } else if (span.finish) {
+    countUsed(block, unusable, unusableCount, out);
+  }
   storeFloats(out->aa, aa);
   storeFloats(out->ab, ab);
   storeFloats(out->bb, bb);
@@ -337,7 +389,7 @@ PLUVANT_INLINE void accumulateBlock(const TraitLanes& block, const float* x, con
 
 // The second pass of rSquared for G blocks; b, a and mean hold each block's slopes,
 // intercepts and means.
-template <int G, bool narrow, bool total>
+template <int G, bool narrow, bool total, bool masking>
 PLUVANT_INLINE void residualGroup(const TraitLanes* blocks, const float* x,
                                   const double (*b)[kTraitLanes], const double (*a)[kTraitLanes],
                                   const double (*mean)[kTraitLanes], Span span,
@@ -358,13 +410,15 @@ PLUVANT_INLINE void residualGroup(const TraitLanes* blocks, const float* x,
   // which leaves the registers to the sums.
   for (int i = span.begin; i < span.end; ++i) {
     const float xi = x[i];
-    if (xi == -1) continue;
+    if (!masking && xi == -1) continue;
     const size_t k = static_cast<size_t>(i) * kTraitLanes;
     const Pair xv = splat(static_cast<double>(xi));
+    const Pair usable = usableMask(xv);
 #pragma GCC unroll 4
     for (int g = 0; g < G; ++g) {
       for (int h = 0; h < pairsOfMember<G, narrow>(g); ++h) {
-        const Pair yv = load(y[g] + k + 2 * h), present = load(mask[g] + k + 2 * h);
+        const Pair yv = load(y[g] + k + 2 * h);
+        const Pair present = masking ? masked(load(mask[g] + k + 2 * h), usable) : load(mask[g] + k + 2 * h);
         const Pair r = sub(yv, add(mul(xv, load(b[g] + 2 * h)), load(a[g] + 2 * h)));
         res[g][h] = add(res[g][h], masked(mul(r, r), present));
         if (total) {
@@ -382,69 +436,88 @@ PLUVANT_INLINE void residualGroup(const TraitLanes* blocks, const float* x,
   }
 }
 
-template <bool narrow>
+template <bool narrow, bool masking>
 PLUVANT_INLINE void accumulateBlockWith(const TraitLanes& block, const float* x, const float* pAA,
                                         const float* pAB, const float* pBB, const int* unusable,
                                         int unusableCount, LaneExtras extras, Span span,
                                         LaneSums* out) {
   if (extras.sy) {
     if (extras.infoSums)
-      accumulateBlock<narrow, true, true>(block, x, pAA, pAB, pBB, unusable, unusableCount, span, out);
+      accumulateBlock<narrow, true, true, masking>(block, x, pAA, pAB, pBB, unusable, unusableCount, span, out);
     else
-      accumulateBlock<narrow, true, false>(block, x, pAA, pAB, pBB, unusable, unusableCount, span, out);
+      accumulateBlock<narrow, true, false, masking>(block, x, pAA, pAB, pBB, unusable, unusableCount, span, out);
   } else {
     if (extras.infoSums)
-      accumulateBlock<narrow, false, true>(block, x, pAA, pAB, pBB, unusable, unusableCount, span, out);
+      accumulateBlock<narrow, false, true, masking>(block, x, pAA, pAB, pBB, unusable, unusableCount, span, out);
     else
-      accumulateBlock<narrow, false, false>(block, x, pAA, pAB, pBB, unusable, unusableCount, span, out);
+      accumulateBlock<narrow, false, false, masking>(block, x, pAA, pAB, pBB, unusable, unusableCount, span, out);
   }
 }
 
 PLUVANT_INLINE void accumulateAll(const TraitLanes* blocks, int count, const float* x,
                                   const float* pAA, const float* pAB, const float* pBB,
                                   const int* unusable, int unusableCount, LaneExtras extras,
-                                  Span span, LaneSums* out) {
+                                  Span span, LaneSums* out, bool masking = false) {
   for (int g = 0; g < count; ++g) {
-    if (blocks[g].traits <= 2)
-      accumulateBlockWith<true>(blocks[g], x, pAA, pAB, pBB, unusable, unusableCount, extras, span, out + g);
-    else
-      accumulateBlockWith<false>(blocks[g], x, pAA, pAB, pBB, unusable, unusableCount, extras, span, out + g);
+    if (blocks[g].traits <= 2) {
+      if (masking)
+        accumulateBlockWith<true, true>(blocks[g], x, pAA, pAB, pBB, unusable, unusableCount, extras, span, out + g);
+      else
+        accumulateBlockWith<true, false>(blocks[g], x, pAA, pAB, pBB, unusable, unusableCount, extras, span, out + g);
+    } else {
+      if (masking)
+        accumulateBlockWith<false, true>(blocks[g], x, pAA, pAB, pBB, unusable, unusableCount, extras, span, out + g);
+      else
+        accumulateBlockWith<false, false>(blocks[g], x, pAA, pAB, pBB, unusable, unusableCount, extras, span, out + g);
+    }
   }
 }
 
-template <int G>
+template <int G, bool masking>
 PLUVANT_INLINE void residualOf(const TraitLanes* blocks, const float* x,
                                const double (*b)[kTraitLanes], const double (*a)[kTraitLanes],
                                const double (*mean)[kTraitLanes], Span span,
                                double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]) {
   if (blocks[G - 1].traits <= 2)
-    residualGroup<G, true, false>(blocks, x, b, a, mean, span, ssres, sstot);
+    residualGroup<G, true, false, masking>(blocks, x, b, a, mean, span, ssres, sstot);
   else
-    residualGroup<G, false, false>(blocks, x, b, a, mean, span, ssres, sstot);
+    residualGroup<G, false, false, masking>(blocks, x, b, a, mean, span, ssres, sstot);
+}
+
+template <bool masking>
+PLUVANT_INLINE void residualWith(const TraitLanes* blocks, int count, const float* x,
+                                 const double (*b)[kTraitLanes], const double (*a)[kTraitLanes],
+                                 const double (*mean)[kTraitLanes], bool total, Span span,
+                                 double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]) {
+  if (total && count == 2 && blocks[1].traits <= 2) {
+    // Three pairs of lanes in all: their sums fit in the registers together.
+    residualGroup<2, true, true, masking>(blocks, x, b, a, mean, span, ssres, sstot);
+  } else if (total) {
+    // Twice the sums: one block at a time keeps them in registers.
+    for (int g = 0; g < count; ++g) {
+      if (blocks[g].traits <= 2)
+        residualGroup<1, true, true, masking>(blocks + g, x, b + g, a + g, mean + g, span, ssres + g, sstot + g);
+      else
+        residualGroup<1, false, true, masking>(blocks + g, x, b + g, a + g, mean + g, span, ssres + g, sstot + g);
+    }
+  } else if (count == 3) {
+    residualOf<3, masking>(blocks, x, b, a, mean, span, ssres, sstot);
+  } else if (count == 2) {
+    residualOf<2, masking>(blocks, x, b, a, mean, span, ssres, sstot);
+  } else {
+    residualOf<1, masking>(blocks, x, b, a, mean, span, ssres, sstot);
+  }
 }
 
 PLUVANT_INLINE void residualAll(const TraitLanes* blocks, int count, const float* x,
                                 const double (*b)[kTraitLanes], const double (*a)[kTraitLanes],
                                 const double (*mean)[kTraitLanes], bool total, Span span,
-                                double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]) {
-  if (total && count == 2 && blocks[1].traits <= 2) {
-    // Three pairs of lanes in all: their sums fit in the registers together.
-    residualGroup<2, true, true>(blocks, x, b, a, mean, span, ssres, sstot);
-  } else if (total) {
-    // Twice the sums: one block at a time keeps them in registers.
-    for (int g = 0; g < count; ++g) {
-      if (blocks[g].traits <= 2)
-        residualGroup<1, true, true>(blocks + g, x, b + g, a + g, mean + g, span, ssres + g, sstot + g);
-      else
-        residualGroup<1, false, true>(blocks + g, x, b + g, a + g, mean + g, span, ssres + g, sstot + g);
-    }
-  } else if (count == 3) {
-    residualOf<3>(blocks, x, b, a, mean, span, ssres, sstot);
-  } else if (count == 2) {
-    residualOf<2>(blocks, x, b, a, mean, span, ssres, sstot);
-  } else {
-    residualOf<1>(blocks, x, b, a, mean, span, ssres, sstot);
-  }
+                                double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes],
+                                bool masking = false) {
+  if (masking)
+    residualWith<true>(blocks, count, x, b, a, mean, total, span, ssres, sstot);
+  else
+    residualWith<false>(blocks, count, x, b, a, mean, total, span, ssres, sstot);
 }
 
 Span wholeSpan(int count) { return Span{0, count, false, true}; }
@@ -460,7 +533,8 @@ PLUVANT_INLINE void accumulateTiled(const TraitLanes* blocks, int count, const L
     const Span span{begin, end, begin > 0, end == individuals};
     for (int m = 0; m < markerCount; ++m) {
       const LaneMarker& k = markers[m];
-      accumulateAll(blocks, count, k.x, k.pAA, k.pAB, k.pBB, k.unusable, k.unusableCount, k.extras, span, k.out);
+      accumulateAll(blocks, count, k.x, k.pAA, k.pAB, k.pBB, k.unusable, k.unusableCount, k.extras, span, k.out,
+                    masksUnusable(k.unusableCount, individuals));
     }
   }
 }
@@ -475,7 +549,8 @@ PLUVANT_INLINE void residualTiled(const TraitLanes* blocks, int count, const Res
     for (int m = 0; m < markerCount; ++m) {
       const ResidualMarker& k = markers[m];
       const size_t row = static_cast<size_t>(m) * kLaneGroup;
-      residualAll(blocks, count, k.x, b + row, a + row, mean + row, k.total, span, k.ssres, k.sstot);
+      residualAll(blocks, count, k.x, b + row, a + row, mean + row, k.total, span, k.ssres, k.sstot,
+                  masksUnusable(k.unusableCount, individuals));
     }
   }
 }

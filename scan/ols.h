@@ -119,6 +119,7 @@ struct ResidualMarker {
   bool total = false;
   double (*ssres)[kTraitLanes] = nullptr;
   double (*sstot)[kTraitLanes] = nullptr;
+  int unusableCount = 0;  // dosages of -1 among x
 };
 // residualLaneGroup for each of markerCount markers (at most kMarkersAtOnce).
 void residualMarkers(const TraitLanes* blocks, int count, const ResidualMarker* markers, int markerCount);

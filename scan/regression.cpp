@@ -314,6 +314,7 @@ void runPasses() {
       q.sstotFresh[group] = !takeCurrent(cache.sstotSet, start, size, q.set);
       ResidualMarker& r = residual[needing];
       r.x = q.individual;
+      r.unusableCount = static_cast<int>(q.unusable.size());
       r.fit = reinterpret_cast<const LineFit(*)[kTraitLanes]>(&q.fits[static_cast<size_t>(start) * kTraitLanes]);
       r.sums = &q.sums[start];
       r.total = q.sstotFresh[group] != 0;

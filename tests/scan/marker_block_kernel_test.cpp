@@ -1,6 +1,7 @@
 // The passes over several markers at once against the one-marker passes, bit for bit: every
 // sum of every marker and trait, across tile boundaries, for groups of one to three blocks,
-// narrow last blocks, and each choice of extras.
+// narrow last blocks, each choice of extras, and markers whose unusable genotypes are skipped
+// or masked.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -96,7 +97,9 @@ TEST(MarkerBlockKernel, SeveralMarkersGiveTheOneMarkerSumsBitForBit) {
     }
 
     std::vector<Genotypes> markers;
-    for (int m = 0; m < c.markers; ++m) markers.push_back(makeGenotypes(n, m % 3 == 0 ? 0.0 : 0.05, rng));
+    // None unusable, a few (the passes skip them) and many (the passes mask them).
+    const double shares[] = {0.0, 0.02, 0.6};
+    for (int m = 0; m < c.markers; ++m) markers.push_back(makeGenotypes(n, shares[m % 3], rng));
 
     for (const LaneExtras extras : {LaneExtras{true, false}, LaneExtras{true, true}, LaneExtras{false, true}}) {
       SCOPED_TRACE(testing::Message() << "sy " << extras.sy << ", info sums " << extras.infoSums);
@@ -143,7 +146,7 @@ TEST(MarkerBlockKernel, SeveralMarkersGiveTheOneMarkerSumsBitForBit) {
           residualLaneGroup(blocks.data(), c.blocks, markers[m].x.data(), fit, want[m].data(), total,
                             rowsOf(wantRes[m]), rowsOf(wantTot[m]));
           residual[m] = ResidualMarker{markers[m].x.data(), fit, want[m].data(), total, rowsOf(gotRes[m]),
-                                       rowsOf(gotTot[m])};
+                                       rowsOf(gotTot[m]), static_cast<int>(markers[m].unusable.size())};
         }
         residualMarkers(blocks.data(), c.blocks, residual.data(), c.markers);
         for (int m = 0; m < c.markers; ++m)
