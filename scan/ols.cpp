@@ -303,11 +303,12 @@ bool masksUnusable(int unusableCount, int count) { return unusableCount > count 
 // One block's pass over the individuals; the sums of two blocks would not fit in the
 // registers. Pairs of doubles rather than AVX quads: on the processors this runs on, they keep
 // more sums in flight. With masking, an unusable genotype adds +0.0 to every sum instead of
-// being skipped.
-template <bool narrow, bool withSy, bool infoSums, bool masking>
+// being skipped. Without floatSums the genotype probability sums are not added up: they are
+// totals (AA, AB, BB) in every lane with a trait, which then has every phenotype present.
+template <bool narrow, bool withSy, bool infoSums, bool masking, bool floatSums>
 PLUVANT_INLINE void accumulateBlock(const TraitLanes& block, const float* x, const float* pAA,
                                     const float* pAB, const float* pBB, const int* unusable,
-                                    int unusableCount, Span span, LaneSums* out) {
+                                    int unusableCount, const float* totals, Span span, LaneSums* out) {
   constexpr int pairs = pairsOfBlock(narrow);
   Pair sx[2], sy[2], sxy[2], sxx[2];
   Floats aa, ab, bb, is, it;
@@ -357,9 +358,11 @@ PLUVANT_INLINE void accumulateBlock(const TraitLanes& block, const float* x, con
     }
     const FloatMask presentF = floatMask(used[0], used[1]);
     if (masking) taken = countSet(taken, presentF);
-    aa = addMasked(aa, pAA[i], presentF);
-    ab = addMasked(ab, pAB[i], presentF);
-    bb = addMasked(bb, pBB[i], presentF);
+    if (floatSums) {
+      aa = addMasked(aa, pAA[i], presentF);
+      ab = addMasked(ab, pAB[i], presentF);
+      bb = addMasked(bb, pBB[i], presentF);
+    }
     if (infoSums) {
       const float e = infoDosage(pAB[i], pBB[i]);
       const float q = infoSquare(pAB[i], pBB[i]);
@@ -374,9 +377,18 @@ PLUVANT_INLINE void accumulateBlock(const TraitLanes& block, const float* x, con
   } else if (span.finish) {
     countUsed(block, unusable, unusableCount, out);
   }
-  storeFloats(out->aa, aa);
-  storeFloats(out->ab, ab);
-  storeFloats(out->bb, bb);
+  if (floatSums) {
+    storeFloats(out->aa, aa);
+    storeFloats(out->ab, ab);
+    storeFloats(out->bb, bb);
+  } else if (span.finish) {
+    // The lanes without a trait have no phenotype: +0.0, as the sums would give.
+    for (int l = 0; l < kTraitLanes; ++l) {
+      out->aa[l] = l < block.traits ? totals[0] : 0.0f;
+      out->ab[l] = l < block.traits ? totals[1] : 0.0f;
+      out->bb[l] = l < block.traits ? totals[2] : 0.0f;
+    }
+  }
   storeFloats(out->infoS, is);
   storeFloats(out->infoT, it);
   for (int h = 0; h < 2; ++h) {
@@ -436,39 +448,66 @@ PLUVANT_INLINE void residualGroup(const TraitLanes* blocks, const float* x,
   }
 }
 
-template <bool narrow, bool masking>
+template <bool narrow, bool masking, bool floatSums>
 PLUVANT_INLINE void accumulateBlockWith(const TraitLanes& block, const float* x, const float* pAA,
                                         const float* pAB, const float* pBB, const int* unusable,
-                                        int unusableCount, LaneExtras extras, Span span,
-                                        LaneSums* out) {
+                                        int unusableCount, const float* totals, LaneExtras extras,
+                                        Span span, LaneSums* out) {
   if (extras.sy) {
     if (extras.infoSums)
-      accumulateBlock<narrow, true, true, masking>(block, x, pAA, pAB, pBB, unusable, unusableCount, span, out);
+      accumulateBlock<narrow, true, true, masking, floatSums>(block, x, pAA, pAB, pBB, unusable, unusableCount,
+                                                               totals, span, out);
     else
-      accumulateBlock<narrow, true, false, masking>(block, x, pAA, pAB, pBB, unusable, unusableCount, span, out);
+      accumulateBlock<narrow, true, false, masking, floatSums>(block, x, pAA, pAB, pBB, unusable, unusableCount,
+                                                                totals, span, out);
   } else {
     if (extras.infoSums)
-      accumulateBlock<narrow, false, true, masking>(block, x, pAA, pAB, pBB, unusable, unusableCount, span, out);
+      accumulateBlock<narrow, false, true, masking, floatSums>(block, x, pAA, pAB, pBB, unusable, unusableCount,
+                                                                totals, span, out);
     else
-      accumulateBlock<narrow, false, false, masking>(block, x, pAA, pAB, pBB, unusable, unusableCount, span, out);
+      accumulateBlock<narrow, false, false, masking, floatSums>(block, x, pAA, pAB, pBB, unusable, unusableCount,
+                                                                 totals, span, out);
   }
 }
 
+// The block's lanes with a trait have every phenotype present.
+bool everyPhenotypePresent(const TraitLanes& block) {
+  for (int l = 0; l < block.traits; ++l)
+    if (block.present[l] != block.count) return false;
+  return true;
+}
+
+template <bool narrow, bool masking>
+PLUVANT_INLINE void accumulateBlockOf(const TraitLanes& block, const float* x, const float* pAA,
+                                      const float* pAB, const float* pBB, const int* unusable,
+                                      int unusableCount, const float* totals, LaneExtras extras,
+                                      Span span, LaneSums* out) {
+  if (totals && everyPhenotypePresent(block))
+    accumulateBlockWith<narrow, masking, false>(block, x, pAA, pAB, pBB, unusable, unusableCount, totals, extras,
+                                                span, out);
+  else
+    accumulateBlockWith<narrow, masking, true>(block, x, pAA, pAB, pBB, unusable, unusableCount, totals, extras,
+                                               span, out);
+}
+
+// totals: as LaneMarker's, or null.
 PLUVANT_INLINE void accumulateAll(const TraitLanes* blocks, int count, const float* x,
                                   const float* pAA, const float* pAB, const float* pBB,
                                   const int* unusable, int unusableCount, LaneExtras extras,
-                                  Span span, LaneSums* out, bool masking = false) {
+                                  Span span, LaneSums* out, bool masking = false,
+                                  const float* totals = nullptr) {
   for (int g = 0; g < count; ++g) {
-    if (blocks[g].traits <= 2) {
+    const TraitLanes& b = blocks[g];
+    if (b.traits <= 2) {
       if (masking)
-        accumulateBlockWith<true, true>(blocks[g], x, pAA, pAB, pBB, unusable, unusableCount, extras, span, out + g);
+        accumulateBlockOf<true, true>(b, x, pAA, pAB, pBB, unusable, unusableCount, totals, extras, span, out + g);
       else
-        accumulateBlockWith<true, false>(blocks[g], x, pAA, pAB, pBB, unusable, unusableCount, extras, span, out + g);
+        accumulateBlockOf<true, false>(b, x, pAA, pAB, pBB, unusable, unusableCount, totals, extras, span, out + g);
     } else {
       if (masking)
-        accumulateBlockWith<false, true>(blocks[g], x, pAA, pAB, pBB, unusable, unusableCount, extras, span, out + g);
+        accumulateBlockOf<false, true>(b, x, pAA, pAB, pBB, unusable, unusableCount, totals, extras, span, out + g);
       else
-        accumulateBlockWith<false, false>(blocks[g], x, pAA, pAB, pBB, unusable, unusableCount, extras, span, out + g);
+        accumulateBlockOf<false, false>(b, x, pAA, pAB, pBB, unusable, unusableCount, totals, extras, span, out + g);
     }
   }
 }
@@ -534,7 +573,7 @@ PLUVANT_INLINE void accumulateTiled(const TraitLanes* blocks, int count, const L
     for (int m = 0; m < markerCount; ++m) {
       const LaneMarker& k = markers[m];
       accumulateAll(blocks, count, k.x, k.pAA, k.pAB, k.pBB, k.unusable, k.unusableCount, k.extras, span, k.out,
-                    masksUnusable(k.unusableCount, individuals));
+                    masksUnusable(k.unusableCount, individuals), k.totals);
     }
   }
 }

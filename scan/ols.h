@@ -105,6 +105,10 @@ struct LaneMarker {
   const float *pAA = nullptr, *pAB = nullptr, *pBB = nullptr;
   const int* unusable = nullptr;
   int unusableCount = 0;
+  // The sums of pAA, pAB and pBB over the usable genotypes, added in float in individual order
+  // (splitGenotypes' totals), or null. They are the sums of every lane whose phenotypes are
+  // all present, which then takes them rather than adding them up again.
+  const float* totals = nullptr;
   LaneExtras extras;
   LaneSums* out = nullptr;
 };

@@ -1,11 +1,13 @@
 #include "scan/phenotype.h"
 
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "app/workers.h"
+#include "scan/decimal.h"
 #include "scan/largearrays.h"
 #include "scan/lines.h"
 
@@ -44,7 +46,7 @@ namespace {
 // One trait line: its name into names[j], its values into values[j]. The line is cut into
 // words in place. False with a message otherwise.
 bool parseTrait(char* p, int64_t number, int j, int individuals, const QByteArray& missing,
-                double missingValue, char** names, double** values, std::string* error) {
+                double missingValue, char point, char** names, double** values, std::string* error) {
   const std::string where = "line " + std::to_string(number) + ": trait ";
   const char* name = nextWord(p);
   if (!name) name = "";
@@ -69,6 +71,8 @@ bool parseTrait(char* p, int64_t number, int j, int individuals, const QByteArra
       values[j][i] = missingValue;
       continue;
     }
+    // Most words are plain decimals; strtod reads the others (and would read these alike).
+    if (readPlainDecimal(word, point, &values[j][i])) continue;
     char* end = nullptr;
     values[j][i] = strtod(word, &end);
     // NaN and infinity would pass the regression silently and spoil every row of the trait.
@@ -100,12 +104,16 @@ bool readPhenotypes(FILE* f, int traits, int individuals, const QByteArray& miss
                     double missingValue, char** names, double** values, std::string* error,
                     int threads) {
   LineReader lines(f);
+  // The locale's decimal point, read here once for the workers; one of several bytes is left
+  // to strtod.
+  const char* const localePoint = localeconv()->decimal_point;
+  const char point = localePoint[0] != '\0' && localePoint[1] == '\0' ? localePoint[0] : '\0';
   // The lines are read in order and parsed on the workers, a few at a time; the first
   // failure in trait order is the one told.
   std::vector<TraitLine> pending(static_cast<size_t>(threads > 0 ? 2 * threads : 1));
   SlotWorkers workers(static_cast<int>(pending.size()), threads, [&](int slot, int) {
     TraitLine& t = pending[static_cast<size_t>(slot)];
-    t.failed = !parseTrait(t.text.data(), t.number, t.trait, individuals, missing, missingValue, names,
+    t.failed = !parseTrait(t.text.data(), t.number, t.trait, individuals, missing, missingValue, point, names,
                            values, &t.error);
   });
   const auto takeOldest = [&]() {

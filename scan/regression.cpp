@@ -148,6 +148,7 @@ struct QueuedMarker {
   size_t ownSize = 0;
   float *individual = nullptr, *countAA = nullptr, *countAB = nullptr, *countBB = nullptr;
   float AA = 0, AB = 0, BB = 0;
+  float totals[3] = {};  // AA, AB and BB side by side
   int XX = 0;
   float MAC = 0, INFOSCORE = 0;
   int progress = 0;
@@ -207,9 +208,9 @@ void enqueueCurrent() {
   q.rsposition.swap(rsposition);
   q.alleleA.swap(alleleA);
   q.alleleB.swap(alleleB);
-  q.AA = AA;
-  q.AB = AB;
-  q.BB = BB;
+  q.AA = q.totals[0] = AA;
+  q.AB = q.totals[1] = AB;
+  q.BB = q.totals[2] = BB;
   q.XX = XX;
   q.MAC = MAC;
   q.INFOSCORE = INFOSCORE;
@@ -289,6 +290,7 @@ void runPasses() {
       a.pBB = q.countBB;
       a.unusable = q.unusable.data();
       a.unusableCount = static_cast<int>(q.unusable.size());
+      a.totals = q.totals;
       a.extras.sy = q.syFresh;
       a.extras.infoSums = withInfoPheno;
       a.out = &q.sums[start];

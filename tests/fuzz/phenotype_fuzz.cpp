@@ -1,14 +1,17 @@
 // The phenotype loader as the scan drives it: count traits and individuals, then read names
-// and values into storage of the counted size.
+// and values into storage of the counted size. The plain-decimal reader against strtod.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <QByteArray>
 #include <QString>
 
+#include "scan/decimal.h"
 #include "scan/phenotype.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -18,6 +21,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString delim = QString::fromLatin1(kDelims[data[0] & 3]);
   const QByteArray missing(kMissing[(data[0] >> 2) & 3]);
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  // The plain-decimal reader on the text's first word: where it takes the word, strtod (C
+  // locale, "." as the point, which the word may spell ",") reads it whole to the same bits.
+  const std::string word = text.substr(0, std::min(text.find_first_of(std::string(" \t\n\0", 4)), size_t{48}));
+  for (const char point : {'.', ','}) {
+    double fast = 0;
+    if (!readPlainDecimal(word.c_str(), point, &fast)) continue;
+    std::string dotted = word;
+    for (char& c : dotted)
+      if (c == point) c = '.';
+    char* end = nullptr;
+    const double slow = strtod(dotted.c_str(), &end);
+    if (*end != '\0' || end == dotted.c_str() || std::memcmp(&fast, &slow, sizeof fast) != 0) abort();
+  }
 
   FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
   if (f == nullptr) return 0;  // fmemopen refuses an empty buffer

@@ -1,7 +1,7 @@
 // The passes over several markers at once against the one-marker passes, bit for bit: every
 // sum of every marker and trait, across tile boundaries, for groups of one to three blocks,
-// narrow last blocks, each choice of extras, and markers whose unusable genotypes are skipped
-// or masked.
+// narrow last blocks, each choice of extras, markers whose unusable genotypes are skipped or
+// masked, and blocks with every phenotype present, which take the genotype totals.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,6 +24,7 @@ bool same(T a, T b) {
 struct Genotypes {
   std::vector<float> pAA, pAB, pBB, x;
   std::vector<int> unusable;
+  float totals[3] = {};  // of the usable genotypes, in order, as splitGenotypes adds them
 };
 
 Genotypes makeGenotypes(int n, double unusableShare, std::mt19937& rng) {
@@ -39,7 +40,13 @@ Genotypes makeGenotypes(int n, double unusableShare, std::mt19937& rng) {
     g.pBB[i] = 1.0f - g.pAA[i] - g.pAB[i];
     if (u(rng) < unusableShare) g.pAA[i] = g.pAB[i] = g.pBB[i] = 0;
     g.x[i] = usableGenotype(g.pAA[i], g.pAB[i], g.pBB[i]) ? genotypeDosage(g.pAB[i], g.pBB[i], false) : -1;
-    if (g.x[i] == -1) g.unusable.push_back(i);
+    if (g.x[i] == -1) {
+      g.unusable.push_back(i);
+    } else {
+      g.totals[0] += g.pAA[i];
+      g.totals[1] += g.pAB[i];
+      g.totals[2] += g.pBB[i];
+    }
   }
   return g;
 }
@@ -64,12 +71,14 @@ TEST(MarkerBlockKernel, SeveralMarkersGiveTheOneMarkerSumsBitForBit) {
     int blocks;       // in the group
     int lastTraits;   // traits of the last block: 1 and 2 take the narrow passes
     int markers;
+    bool allPresent;  // no phenotype missing: the blocks take the genotype totals
   };
   const Case cases[] = {
-      {7, 1, 4, 1},
-      {kTileIndividuals, 2, 2, 3},
-      {2 * kTileIndividuals + 333, 3, 1, kMarkersAtOnce},
-      {3 * kTileIndividuals + 1, 3, 4, 5},
+      {7, 1, 4, 1, false},
+      {kTileIndividuals, 2, 2, 3, false},
+      {2 * kTileIndividuals + 333, 3, 1, kMarkersAtOnce, false},
+      {3 * kTileIndividuals + 1, 3, 4, 5, false},
+      {2 * kTileIndividuals + 5, 2, 1, 6, true},
   };
   unsigned seed = 1;
   for (const Case& c : cases) {
@@ -78,13 +87,13 @@ TEST(MarkerBlockKernel, SeveralMarkersGiveTheOneMarkerSumsBitForBit) {
     std::mt19937 rng(seed++);
     std::uniform_real_distribution<double> u(0, 1);
     const int n = c.individuals;
-    // Phenotypes: some missing, a negative zero, one NaN.
+    // Phenotypes: some missing (unless all present), a negative zero, one NaN.
     const int traits = (c.blocks - 1) * kTraitLanes + c.lastTraits;
     std::vector<std::vector<double>> y(traits, std::vector<double>(n));
     for (auto& row : y)
       for (double& v : row) {
         const double r = u(rng);
-        v = r < 0.1 ? NA : r < 0.11 ? -0.0 : 3 * u(rng) - 1;
+        v = r < 0.1 && !c.allPresent ? NA : r < 0.11 ? -0.0 : 3 * u(rng) - 1;
       }
     y[0][n / 2] = std::nan("");
     std::vector<const double*> rows;
@@ -121,6 +130,7 @@ TEST(MarkerBlockKernel, SeveralMarkersGiveTheOneMarkerSumsBitForBit) {
         k.pBB = g.pBB.data();
         k.unusable = g.unusable.data();
         k.unusableCount = static_cast<int>(g.unusable.size());
+        k.totals = g.totals;
         k.extras = extras;
         k.out = got[m].data();
       }
