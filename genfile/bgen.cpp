@@ -1,6 +1,7 @@
 #include "genfile/bgen.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdarg>
 #include <cstdio>
 #include <limits>
@@ -107,6 +108,44 @@ bool read_bytes_into(std::istream& stream, std::uint64_t n, Buffer* out) {
 namespace impl {
 bool read_bytes(std::istream& stream, std::uint64_t n, std::string* out) {
   return read_bytes_into(stream, n, out);
+}
+
+bool IdentifierReader::fill(std::size_t need) {
+  if (end_ - at_ >= need) return true;
+  try {
+    const std::size_t kept = end_ - at_;
+    const std::size_t room = std::max<std::size_t>(std::size_t{1} << 20, need);
+    if (piece_.size() < room) piece_.resize(room);
+    std::memmove(piece_.data(), piece_.data() + at_, kept);
+    at_ = 0;
+    end_ = kept;
+    if (!stream_.fail()) {
+      stream_.read(piece_.data() + end_, static_cast<std::streamsize>(piece_.size() - end_));
+      end_ += static_cast<std::size_t>(stream_.gcount());
+    }
+  } catch (std::bad_alloc const&) {
+    throw BGenError("not enough memory for the data");
+  }
+  return end_ - at_ >= need;
+}
+
+std::uint32_t IdentifierReader::next(std::string* out) {
+  if (!fill(2)) cut_short();
+  const std::uint32_t length = static_cast<unsigned char>(piece_[at_]) |
+                               static_cast<std::uint32_t>(static_cast<unsigned char>(piece_[at_ + 1])) << 8;
+  at_ += 2;
+  if (!fill(length)) cut_short();
+  out->assign(piece_.data() + at_, length);
+  at_ += length;
+  return length;
+}
+
+void IdentifierReader::finish() {
+  // The bytes read beyond the last identifier go back to the stream.
+  const std::size_t ahead = end_ - at_;
+  stream_.clear();
+  if (ahead > 0) stream_.seekg(-static_cast<std::streamoff>(ahead), std::ios::cur);
+  at_ = end_ = 0;
 }
 bool read_bytes(std::istream& stream, std::uint64_t n, std::vector<byte_t>* out) {
   return read_bytes_into(stream, n, out);

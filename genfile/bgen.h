@@ -71,6 +71,24 @@ byte_t const* read_little_endian_integer(byte_t const* buffer, byte_t const* end
 }
 
 namespace impl {
+// Length-prefixed identifiers (a 16-bit length, then the bytes) taken in turn from pieces of
+// the stream read a megabyte at a time: one stream read per identifier costs more than the
+// identifier itself, and the sample block holds one per sample.
+class IdentifierReader {
+ public:
+  explicit IdentifierReader(std::istream& stream) : stream_(stream) {}
+  // The next identifier into *out; its length. BGenError (cut short) when the data end first.
+  std::uint32_t next(std::string* out);
+  // Leaves the stream just after the last identifier taken.
+  void finish();
+
+ private:
+  bool fill(std::size_t need);  // at least need bytes from at_ on, false at the end
+  std::istream& stream_;
+  std::vector<char> piece_;
+  std::size_t at_ = 0, end_ = 0;
+};
+
 // Failure or loss of integrity; end of file alone is no failure.
 inline bool stream_failed(std::istream const& stream) { return stream.fail(); }
 
@@ -147,12 +165,12 @@ std::size_t read_sample_identifier_block(std::istream& aStream, Context const& c
                    static_cast<unsigned>(context.number_of_samples));
     }
     std::string identifier;
-    uint16_t identifier_size;
+    impl::IdentifierReader identifiers(aStream);
     for (uint32_t i = 0; i < number_of_samples; ++i) {
-      read_length_followed_by_data(aStream, &identifier_size, &identifier);
-      bytes_read += 2u + identifier_size;
+      bytes_read += 2u + identifiers.next(&identifier);
       setter(identifier);
     }
+    identifiers.finish();
   } catch (BGenError const&) {
     impl::rethrow_cut_short_as("cut short inside the sample identifier block");
   }

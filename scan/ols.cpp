@@ -231,8 +231,8 @@ inline Counts countSet(Counts c, FloatMask m) {
 void countUsed(const TraitLanes& block, const int* unusable, int unusableCount, LaneSums* out) {
   for (int l = 0; l < kTraitLanes; ++l) out->errors[l] = 0;
   for (int k = 0; k < unusableCount; ++k) {
-    const double* mask = block.mask + static_cast<size_t>(unusable[k]) * kTraitLanes;
-    for (int l = 0; l < kTraitLanes; ++l) {
+    const double* mask = block.mask + static_cast<size_t>(unusable[k]) * block.stride;
+    for (int l = 0; l < block.stride; ++l) {
       uint64_t bits;
       std::memcpy(&bits, mask + l, sizeof bits);
       out->errors[l] += bits != 0;
@@ -246,8 +246,10 @@ void countUsed(const TraitLanes& block, const int* unusable, int unusableCount, 
 void startTraitLanes(int traits, int count, double* room, TraitLanes* block) {
   block->traits = traits;
   block->count = count;
+  // A block of one or two traits keeps only its first pair of lanes: half the bytes to stream.
+  block->stride = traits <= 2 ? 2 : kTraitLanes;
   block->y = room;
-  block->mask = room + static_cast<size_t>(count) * kTraitLanes;
+  block->mask = room + static_cast<size_t>(count) * block->stride;
   for (int l = 0; l < kTraitLanes; ++l) block->present[l] = 0;
 }
 
@@ -255,8 +257,8 @@ void fillTraitLanePart(const double* const* rows, double missing, int begin, int
                        int (&present)[kTraitLanes]) {
   const int traits = block->traits;
   for (int i = begin; i < end; ++i) {
-    for (int l = 0; l < kTraitLanes; ++l) {
-      const size_t k = static_cast<size_t>(i) * kTraitLanes + l;
+    for (int l = 0; l < block->stride; ++l) {
+      const size_t k = static_cast<size_t>(i) * block->stride + l;
       const double v = l < traits ? rows[l][i] : missing;
       const bool here = l < traits && v != missing;
       block->y[k] = here ? v : 0.0;
@@ -276,8 +278,28 @@ void fillTraitLanes(const double* const* rows, int traits, int count, double mis
 namespace {
 
 // The pairs of lanes a pass computes for a block: one with at most two traits (narrow) needs
-// only its first pair; the other lanes keep +0.0 sums.
+// only its first pair, the only one it stores; the other lanes keep +0.0 sums.
 constexpr int pairsOfBlock(bool narrow) { return narrow ? 1 : 2; }
+constexpr int strideOfBlock(bool narrow) { return narrow ? 2 : kTraitLanes; }
+
+// The block's lanes with a trait have every phenotype present.
+bool everyPhenotypePresent(const TraitLanes& block) {
+  for (int l = 0; l < block.traits; ++l)
+    if (block.present[l] != block.count) return false;
+  return true;
+}
+
+// The masks of every individual where every phenotype is present: set in the lanes with a
+// trait. The passes then take them from registers instead of memory.
+void allPresentMasks(const TraitLanes& block, Pair (&full)[2]) {
+  double bits[kTraitLanes];
+  for (int l = 0; l < kTraitLanes; ++l) {
+    const uint64_t m = l < block.traits ? ~uint64_t{0} : 0;
+    std::memcpy(&bits[l], &m, sizeof m);
+  }
+  full[0] = load(bits);
+  full[1] = load(bits + 2);
+}
 
 // The same for member g of a group of G blocks side by side, where only the last may be
 // narrow.
@@ -303,13 +325,17 @@ bool masksUnusable(int unusableCount, int count) { return unusableCount > count 
 // One block's pass over the individuals; the sums of two blocks would not fit in the
 // registers. Pairs of doubles rather than AVX quads: on the processors this runs on, they keep
 // more sums in flight. With masking, an unusable genotype adds +0.0 to every sum instead of
-// being skipped. Without floatSums the genotype probability sums are not added up: they are
-// totals (AA, AB, BB) in every lane with a trait, which then has every phenotype present.
-template <bool narrow, bool withSy, bool infoSums, bool masking, bool floatSums>
+// being skipped. With allPresent (every phenotype of the block present) the masks come from
+// registers; without floatSums the genotype probability sums are not added up either: they
+// are the totals (AA, AB, BB) in every lane with a trait.
+template <bool narrow, bool withSy, bool infoSums, bool masking, bool allPresent, bool floatSums>
 PLUVANT_INLINE void accumulateBlock(const TraitLanes& block, const float* x, const float* pAA,
                                     const float* pAB, const float* pBB, const int* unusable,
                                     int unusableCount, const float* totals, Span span, LaneSums* out) {
   constexpr int pairs = pairsOfBlock(narrow);
+  constexpr size_t stride = strideOfBlock(narrow);
+  Pair full[2];
+  if (allPresent) allPresentMasks(block, full);
   Pair sx[2], sy[2], sxy[2], sxx[2];
   Floats aa, ab, bb, is, it;
   // With masking, the individuals used are counted as they are taken: a walk over the
@@ -340,10 +366,10 @@ PLUVANT_INLINE void accumulateBlock(const TraitLanes& block, const float* x, con
   for (int i = span.begin; i < span.end; ++i) {
     const float xi = x[i];
     if (!masking && xi == -1) continue;
-    const size_t k = static_cast<size_t>(i) * kTraitLanes;
+    const size_t k = static_cast<size_t>(i) * stride;
     const double xd = xi;
     const Pair xv = splat(xd), xx = splat(xd * xd);
-    Pair used[2] = {load(mask + k), load(mask + k + 2)};
+    Pair used[2] = {allPresent ? full[0] : load(mask + k), narrow ? zero() : allPresent ? full[1] : load(mask + k + 2)};
     if (masking) {
       const Pair usable = usableMask(xv);
       used[0] = masked(used[0], usable);
@@ -401,16 +427,17 @@ PLUVANT_INLINE void accumulateBlock(const TraitLanes& block, const float* x, con
 
 // The second pass of rSquared for G blocks; b, a and mean hold each block's slopes,
 // intercepts and means.
-template <int G, bool narrow, bool total, bool masking>
+template <int G, bool narrow, bool total, bool masking, bool allPresent>
 PLUVANT_INLINE void residualGroup(const TraitLanes* blocks, const float* x,
                                   const double (*b)[kTraitLanes], const double (*a)[kTraitLanes],
                                   const double (*mean)[kTraitLanes], Span span,
                                   double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]) {
-  Pair res[G][2], tot[G][2];
+  Pair res[G][2], tot[G][2], full[G][2];
   const double* y[G];
   const double* mask[G];
 #pragma GCC unroll 4
   for (int g = 0; g < G; ++g) {
+    if (allPresent) allPresentMasks(blocks[g], full[g]);
     for (int h = 0; h < 2; ++h) {
       res[g][h] = span.resume ? load(ssres[g] + 2 * h) : zero();
       tot[g][h] = span.resume && total ? load(sstot[g] + 2 * h) : zero();
@@ -423,14 +450,15 @@ PLUVANT_INLINE void residualGroup(const TraitLanes* blocks, const float* x,
   for (int i = span.begin; i < span.end; ++i) {
     const float xi = x[i];
     if (!masking && xi == -1) continue;
-    const size_t k = static_cast<size_t>(i) * kTraitLanes;
     const Pair xv = splat(static_cast<double>(xi));
     const Pair usable = usableMask(xv);
 #pragma GCC unroll 4
     for (int g = 0; g < G; ++g) {
+      const size_t k = static_cast<size_t>(i) * strideOfBlock(pairsOfMember<G, narrow>(g) == 1);
       for (int h = 0; h < pairsOfMember<G, narrow>(g); ++h) {
         const Pair yv = load(y[g] + k + 2 * h);
-        const Pair present = masking ? masked(load(mask[g] + k + 2 * h), usable) : load(mask[g] + k + 2 * h);
+        const Pair stored = allPresent ? full[g][h] : load(mask[g] + k + 2 * h);
+        const Pair present = masking ? masked(stored, usable) : stored;
         const Pair r = sub(yv, add(mul(xv, load(b[g] + 2 * h)), load(a[g] + 2 * h)));
         res[g][h] = add(res[g][h], masked(mul(r, r), present));
         if (total) {
@@ -448,103 +476,125 @@ PLUVANT_INLINE void residualGroup(const TraitLanes* blocks, const float* x,
   }
 }
 
-template <bool narrow, bool masking, bool floatSums>
+template <bool narrow, bool masking, bool allPresent, bool floatSums>
 PLUVANT_INLINE void accumulateBlockWith(const TraitLanes& block, const float* x, const float* pAA,
                                         const float* pAB, const float* pBB, const int* unusable,
                                         int unusableCount, const float* totals, LaneExtras extras,
                                         Span span, LaneSums* out) {
   if (extras.sy) {
     if (extras.infoSums)
-      accumulateBlock<narrow, true, true, masking, floatSums>(block, x, pAA, pAB, pBB, unusable, unusableCount,
+      accumulateBlock<narrow, true, true, masking, allPresent, floatSums>(block, x, pAA, pAB, pBB, unusable, unusableCount,
                                                                totals, span, out);
     else
-      accumulateBlock<narrow, true, false, masking, floatSums>(block, x, pAA, pAB, pBB, unusable, unusableCount,
+      accumulateBlock<narrow, true, false, masking, allPresent, floatSums>(block, x, pAA, pAB, pBB, unusable, unusableCount,
                                                                 totals, span, out);
   } else {
     if (extras.infoSums)
-      accumulateBlock<narrow, false, true, masking, floatSums>(block, x, pAA, pAB, pBB, unusable, unusableCount,
+      accumulateBlock<narrow, false, true, masking, allPresent, floatSums>(block, x, pAA, pAB, pBB, unusable, unusableCount,
                                                                 totals, span, out);
     else
-      accumulateBlock<narrow, false, false, masking, floatSums>(block, x, pAA, pAB, pBB, unusable, unusableCount,
+      accumulateBlock<narrow, false, false, masking, allPresent, floatSums>(block, x, pAA, pAB, pBB, unusable, unusableCount,
                                                                  totals, span, out);
   }
 }
 
-// The block's lanes with a trait have every phenotype present.
-bool everyPhenotypePresent(const TraitLanes& block) {
-  for (int l = 0; l < block.traits; ++l)
-    if (block.present[l] != block.count) return false;
-  return true;
-}
-
+// fullMasks: a block with every phenotype present may take its masks from registers (and
+// then, given totals, skip the probability sums).
 template <bool narrow, bool masking>
 PLUVANT_INLINE void accumulateBlockOf(const TraitLanes& block, const float* x, const float* pAA,
                                       const float* pAB, const float* pBB, const int* unusable,
-                                      int unusableCount, const float* totals, LaneExtras extras,
-                                      Span span, LaneSums* out) {
-  if (totals && everyPhenotypePresent(block))
-    accumulateBlockWith<narrow, masking, false>(block, x, pAA, pAB, pBB, unusable, unusableCount, totals, extras,
-                                                span, out);
-  else
-    accumulateBlockWith<narrow, masking, true>(block, x, pAA, pAB, pBB, unusable, unusableCount, totals, extras,
-                                               span, out);
+                                      int unusableCount, const float* totals, bool fullMasks,
+                                      LaneExtras extras, Span span, LaneSums* out) {
+  if (fullMasks && everyPhenotypePresent(block)) {
+    if (totals)
+      accumulateBlockWith<narrow, masking, true, false>(block, x, pAA, pAB, pBB, unusable, unusableCount, totals,
+                                                        extras, span, out);
+    else
+      accumulateBlockWith<narrow, masking, true, true>(block, x, pAA, pAB, pBB, unusable, unusableCount, totals,
+                                                       extras, span, out);
+  } else {
+    accumulateBlockWith<narrow, masking, false, true>(block, x, pAA, pAB, pBB, unusable, unusableCount, totals,
+                                                      extras, span, out);
+  }
 }
 
-// totals: as LaneMarker's, or null.
+// The passes the scan runs choose among masking unusable genotypes, full masks from
+// registers and the genotype totals (as LaneMarker's, or null); the one-marker test
+// references take none of them.
+struct PassChoice {
+  bool masking = false;
+  bool fullMasks = false;
+  const float* totals = nullptr;
+};
+
 PLUVANT_INLINE void accumulateAll(const TraitLanes* blocks, int count, const float* x,
                                   const float* pAA, const float* pAB, const float* pBB,
                                   const int* unusable, int unusableCount, LaneExtras extras,
-                                  Span span, LaneSums* out, bool masking = false,
-                                  const float* totals = nullptr) {
+                                  Span span, LaneSums* out, PassChoice choice = PassChoice()) {
   for (int g = 0; g < count; ++g) {
     const TraitLanes& b = blocks[g];
+    const float* t = choice.totals;
+    const bool f = choice.fullMasks;
     if (b.traits <= 2) {
-      if (masking)
-        accumulateBlockOf<true, true>(b, x, pAA, pAB, pBB, unusable, unusableCount, totals, extras, span, out + g);
+      if (choice.masking)
+        accumulateBlockOf<true, true>(b, x, pAA, pAB, pBB, unusable, unusableCount, t, f, extras, span, out + g);
       else
-        accumulateBlockOf<true, false>(b, x, pAA, pAB, pBB, unusable, unusableCount, totals, extras, span, out + g);
+        accumulateBlockOf<true, false>(b, x, pAA, pAB, pBB, unusable, unusableCount, t, f, extras, span, out + g);
     } else {
-      if (masking)
-        accumulateBlockOf<false, true>(b, x, pAA, pAB, pBB, unusable, unusableCount, totals, extras, span, out + g);
+      if (choice.masking)
+        accumulateBlockOf<false, true>(b, x, pAA, pAB, pBB, unusable, unusableCount, t, f, extras, span, out + g);
       else
-        accumulateBlockOf<false, false>(b, x, pAA, pAB, pBB, unusable, unusableCount, totals, extras, span, out + g);
+        accumulateBlockOf<false, false>(b, x, pAA, pAB, pBB, unusable, unusableCount, t, f, extras, span, out + g);
     }
   }
 }
 
-template <int G, bool masking>
+template <int G, bool masking, bool allPresent>
 PLUVANT_INLINE void residualOf(const TraitLanes* blocks, const float* x,
                                const double (*b)[kTraitLanes], const double (*a)[kTraitLanes],
                                const double (*mean)[kTraitLanes], Span span,
                                double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]) {
   if (blocks[G - 1].traits <= 2)
-    residualGroup<G, true, false, masking>(blocks, x, b, a, mean, span, ssres, sstot);
+    residualGroup<G, true, false, masking, allPresent>(blocks, x, b, a, mean, span, ssres, sstot);
   else
-    residualGroup<G, false, false, masking>(blocks, x, b, a, mean, span, ssres, sstot);
+    residualGroup<G, false, false, masking, allPresent>(blocks, x, b, a, mean, span, ssres, sstot);
 }
 
-template <bool masking>
+template <bool masking, bool allPresent>
 PLUVANT_INLINE void residualWith(const TraitLanes* blocks, int count, const float* x,
                                  const double (*b)[kTraitLanes], const double (*a)[kTraitLanes],
                                  const double (*mean)[kTraitLanes], bool total, Span span,
                                  double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]) {
-  if (total && count == 2 && blocks[1].traits <= 2) {
+  // Blocks side by side share one stride but for the last: a narrow block before it (which
+  // the scan never makes) goes alone.
+  bool leadingFull = true;
+  for (int g = 0; g + 1 < count; ++g) leadingFull = leadingFull && blocks[g].stride == kTraitLanes;
+  if (total && count == 2 && leadingFull && blocks[1].traits <= 2) {
     // Three pairs of lanes in all: their sums fit in the registers together.
-    residualGroup<2, true, true, masking>(blocks, x, b, a, mean, span, ssres, sstot);
-  } else if (total) {
-    // Twice the sums: one block at a time keeps them in registers.
+    residualGroup<2, true, true, masking, allPresent>(blocks, x, b, a, mean, span, ssres, sstot);
+  } else if (total || !leadingFull) {
+    // With total, twice the sums: one block at a time keeps them in registers.
     for (int g = 0; g < count; ++g) {
-      if (blocks[g].traits <= 2)
-        residualGroup<1, true, true, masking>(blocks + g, x, b + g, a + g, mean + g, span, ssres + g, sstot + g);
+      const bool narrow = blocks[g].traits <= 2;
+      if (total && narrow)
+        residualGroup<1, true, true, masking, allPresent>(blocks + g, x, b + g, a + g, mean + g, span, ssres + g,
+                                                          sstot + g);
+      else if (total)
+        residualGroup<1, false, true, masking, allPresent>(blocks + g, x, b + g, a + g, mean + g, span, ssres + g,
+                                                           sstot + g);
+      else if (narrow)
+        residualGroup<1, true, false, masking, allPresent>(blocks + g, x, b + g, a + g, mean + g, span, ssres + g,
+                                                           sstot + g);
       else
-        residualGroup<1, false, true, masking>(blocks + g, x, b + g, a + g, mean + g, span, ssres + g, sstot + g);
+        residualGroup<1, false, false, masking, allPresent>(blocks + g, x, b + g, a + g, mean + g, span, ssres + g,
+                                                            sstot + g);
     }
   } else if (count == 3) {
-    residualOf<3, masking>(blocks, x, b, a, mean, span, ssres, sstot);
+    residualOf<3, masking, allPresent>(blocks, x, b, a, mean, span, ssres, sstot);
   } else if (count == 2) {
-    residualOf<2, masking>(blocks, x, b, a, mean, span, ssres, sstot);
+    residualOf<2, masking, allPresent>(blocks, x, b, a, mean, span, ssres, sstot);
   } else {
-    residualOf<1, masking>(blocks, x, b, a, mean, span, ssres, sstot);
+    residualOf<1, masking, allPresent>(blocks, x, b, a, mean, span, ssres, sstot);
   }
 }
 
@@ -552,11 +602,20 @@ PLUVANT_INLINE void residualAll(const TraitLanes* blocks, int count, const float
                                 const double (*b)[kTraitLanes], const double (*a)[kTraitLanes],
                                 const double (*mean)[kTraitLanes], bool total, Span span,
                                 double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes],
-                                bool masking = false) {
-  if (masking)
-    residualWith<true>(blocks, count, x, b, a, mean, total, span, ssres, sstot);
-  else
-    residualWith<false>(blocks, count, x, b, a, mean, total, span, ssres, sstot);
+                                PassChoice choice = PassChoice()) {
+  bool allPresent = choice.fullMasks;
+  for (int g = 0; g < count; ++g) allPresent = allPresent && everyPhenotypePresent(blocks[g]);
+  if (choice.masking) {
+    if (allPresent)
+      residualWith<true, true>(blocks, count, x, b, a, mean, total, span, ssres, sstot);
+    else
+      residualWith<true, false>(blocks, count, x, b, a, mean, total, span, ssres, sstot);
+  } else {
+    if (allPresent)
+      residualWith<false, true>(blocks, count, x, b, a, mean, total, span, ssres, sstot);
+    else
+      residualWith<false, false>(blocks, count, x, b, a, mean, total, span, ssres, sstot);
+  }
 }
 
 Span wholeSpan(int count) { return Span{0, count, false, true}; }
@@ -572,8 +631,12 @@ PLUVANT_INLINE void accumulateTiled(const TraitLanes* blocks, int count, const L
     const Span span{begin, end, begin > 0, end == individuals};
     for (int m = 0; m < markerCount; ++m) {
       const LaneMarker& k = markers[m];
+      PassChoice choice;
+      choice.masking = masksUnusable(k.unusableCount, individuals);
+      choice.fullMasks = true;
+      choice.totals = k.totals;
       accumulateAll(blocks, count, k.x, k.pAA, k.pAB, k.pBB, k.unusable, k.unusableCount, k.extras, span, k.out,
-                    masksUnusable(k.unusableCount, individuals), k.totals);
+                    choice);
     }
   }
 }
@@ -588,8 +651,10 @@ PLUVANT_INLINE void residualTiled(const TraitLanes* blocks, int count, const Res
     for (int m = 0; m < markerCount; ++m) {
       const ResidualMarker& k = markers[m];
       const size_t row = static_cast<size_t>(m) * kLaneGroup;
-      residualAll(blocks, count, k.x, b + row, a + row, mean + row, k.total, span, k.ssres, k.sstot,
-                  masksUnusable(k.unusableCount, individuals));
+      PassChoice choice;
+      choice.masking = masksUnusable(k.unusableCount, individuals);
+      choice.fullMasks = true;
+      residualAll(blocks, count, k.x, b + row, a + row, mean + row, k.total, span, k.ssres, k.sstot, choice);
     }
   }
 }

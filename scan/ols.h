@@ -44,6 +44,7 @@ constexpr int kTraitLanes = 4;
 struct TraitLanes {
   int traits = 0;
   int count = 0;
+  int stride = kTraitLanes;  // lanes stored per individual: 2 for a block of at most two traits
   double* y = nullptr;     // count * kTraitLanes phenotypes, a missing one as +0.0
   double* mask = nullptr;  // count * kTraitLanes: all bits set where the phenotype is present
   int present[kTraitLanes] = {};  // phenotypes present per lane
