@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace genfile {
@@ -95,35 +96,72 @@ inline float masked_float(float value, std::uint32_t mask) {
   return value;
 }
 
-// Eight bits: diploid_samples' arithmetic for each sample, its two quotients from the table of
-// 256, which stays in the first-level cache.
+// Eight bits: what diploid_samples gives for a pair of stored bytes b0, b1 depends on b0 and b1
+// through the float of each and, for the third value, on b0 + b1 alone; a sum above one (and
+// a remainder below -1e-12) comes exactly with b0 + b1 above 255. Both are checked for every
+// pair when the tables are made, so a lookup gives the arithmetic's result bit for bit; should
+// a check fail, the general loop runs.
+struct Tables8 {
+  float value[256];  // float of b / 255
+  float third[511] = {};  // by b0 + b1; above 255 only ever masked to zero
+  bool exact = true;
+  Tables8() {
+    double quotient[256];  // as decode_diploid's table for 8 bits
+    for (int b = 0; b < 256; ++b) quotient[b] = static_cast<double>(b) / 255.0;
+    for (int b = 0; b < 256; ++b) value[b] = static_cast<float>(quotient[b]);
+    for (int b0 = 0; b0 < 256; ++b0) {
+      for (int b1 = 0; b1 < 256; ++b1) {
+        double sum = 0.0;
+        sum += quotient[b0];
+        sum += quotient[b1];
+        const double p2 = 1.0 - sum;
+        const bool odd = sum > 1.00000001 || p2 < -1e-12;
+        const float v = static_cast<float>(p2 < 0.0 ? 0.0 : p2);
+        if (b0 == 0) third[b1] = v;
+        if (odd != (b0 + b1 > 255) || (!odd && std::memcmp(&v, &third[b0 + b1], sizeof v) != 0)) exact = false;
+      }
+    }
+  }
+};
+
+const Tables8& tables8() {
+  thread_local std::unique_ptr<Tables8> tables;
+  if (!tables) tables.reset(new Tables8());
+  return *tables;
+}
+
+// One sample the tables leave (a sum above one), the general way.
+void odd_sample8(byte_t const* ploidy, byte_t const* data, std::uint32_t i, double const* quotient, float* o,
+                 TripletProblem* problem) {
+  const byte_t* next = data + 2 * static_cast<std::size_t>(i);
+  const TripletProblem one = diploid_samples(ploidy + i, 1, o, [&]() { return quotient[*next++]; }, i);
+  if (one.kind == TripletProblem::Negative && problem->kind == TripletProblem::None) {
+    problem->kind = TripletProblem::Negative;
+    problem->sample = i;
+  }
+}
+
 TripletProblem diploid_samples8(byte_t const* ploidy, byte_t const* data, uint32_t samples,
                                 double const* quotient, float* out) {
+  const Tables8& t = tables8();
+  if (!t.exact) {
+    return diploid_samples(ploidy, samples, out, [&]() { return quotient[*data++]; });
+  }
   TripletProblem problem;
-  // Hot loop: no branch but for the rare sample with a sum above one or a remainder below
-  // -1e-12. A missing sample gives three zeros through a mask: where many samples are
-  // missing, at random, a branch would be mispredicted at every other one.
+  // Hot loop: three lookups in tables of the first-level cache, no branch but for the rare
+  // sample with a sum above one. A missing sample gives three zeros through a mask: where
+  // many samples are missing, at random, a branch would be mispredicted at every other one.
   for (uint32_t i = 0; i < samples; ++i) {
-    const double p0 = quotient[data[2 * static_cast<std::size_t>(i)]];
-    const double p1 = quotient[data[2 * static_cast<std::size_t>(i) + 1]];
-    double sum = 0.0;
-    sum += p0;
-    sum += p1;
-    const double p2 = 1.0 - sum;
+    const unsigned b0 = data[2 * static_cast<std::size_t>(i)], b1 = data[2 * static_cast<std::size_t>(i) + 1];
     float* const o = out + 3 * static_cast<std::size_t>(i);
     const std::uint32_t keep = (ploidy[i] >> 7) - 1u;  // all bits set unless missing
-    if ((sum > 1.00000001 || p2 < -1e-12) && keep != 0) {
-      const byte_t* next = data + 2 * static_cast<std::size_t>(i);
-      const TripletProblem one = diploid_samples(ploidy + i, 1, o, [&]() { return quotient[*next++]; }, i);
-      if (one.kind == TripletProblem::Negative && problem.kind == TripletProblem::None) {
-        problem.kind = TripletProblem::Negative;
-        problem.sample = i;
-      }
+    if (b0 + b1 > 255 && keep != 0) {
+      odd_sample8(ploidy, data, i, quotient, o, &problem);
       continue;
     }
-    o[0] = masked_float(static_cast<float>(p0), keep);
-    o[1] = masked_float(static_cast<float>(p1), keep);
-    o[2] = masked_float(static_cast<float>(p2 < 0.0 ? 0.0 : p2), keep);
+    o[0] = masked_float(t.value[b0], keep);
+    o[1] = masked_float(t.value[b1], keep);
+    o[2] = masked_float(t.third[b0 + b1], keep);
   }
   return problem;
 }
@@ -167,33 +205,45 @@ TripletProblem decode_diploid(byte_t const* ploidy, byte_t const* data, uint32_t
   });
 }
 
+// A layout 2 block with two alleles, every sample diploid and unphased, 1 to 32 bits and all
+// the bits there: its ploidy bytes, values and depth.
+bool diploid_block(byte_t const* begin, byte_t const* end, Context const& context, byte_t const** ploidy,
+                   byte_t const** data, int* bits) {
+  if (layout_of(context.flags) != 2 || end < begin || end - begin < 8) return false;
+  const uint32_t samples = context.number_of_samples;
+  uint32_t stated_samples;
+  uint16_t alleles;
+  byte_t const* p = read_little_endian_integer(begin, end, &stated_samples);
+  p = read_little_endian_integer(p, end, &alleles);
+  const std::uint8_t min_ploidy = p[0], max_ploidy = p[1];
+  p += 2;
+  if (!(stated_samples == samples && alleles == 2 && min_ploidy == 2 && max_ploidy == 2 &&
+        static_cast<std::uint64_t>(end - p) >= static_cast<std::uint64_t>(samples) + 2)) {
+    return false;
+  }
+  const bool phased = (p[samples] & 1) != 0;
+  *bits = p[samples + 1];
+  *ploidy = p;
+  *data = p + samples + 2;
+  if (phased || *bits < 1 || *bits > 32 ||
+      static_cast<std::uint64_t>(end - *data) * 8u < 2u * static_cast<std::uint64_t>(*bits) * samples) {
+    return false;
+  }
+  // One pass without an early exit, so that it runs in vectors.
+  unsigned other = 0;
+  for (uint32_t i = 0; i < samples; ++i) other |= (p[i] & 0x3Fu) ^ 2u;
+  return other == 0;
+}
+
 }  // namespace
 
 TripletProblem decode_triplets(byte_t const* begin, byte_t const* end, Context const& context,
                                float* out) {
-  if (layout_of(context.flags) == 2 && end >= begin && end - begin >= 8) {
-    const uint32_t samples = context.number_of_samples;
-    uint32_t stated_samples;
-    uint16_t alleles;
-    byte_t const* p = read_little_endian_integer(begin, end, &stated_samples);
-    p = read_little_endian_integer(p, end, &alleles);
-    const std::uint8_t min_ploidy = p[0], max_ploidy = p[1];
-    p += 2;
-    if (stated_samples == samples && alleles == 2 && min_ploidy == 2 && max_ploidy == 2 &&
-        static_cast<std::uint64_t>(end - p) >= static_cast<std::uint64_t>(samples) + 2) {
-      byte_t const* const ploidy = p;
-      const bool phased = (ploidy[samples] & 1) != 0;
-      const int bits = ploidy[samples + 1];
-      byte_t const* const data = ploidy + samples + 2;
-      bool diploid = !phased && bits >= 1 && bits <= 32 &&
-                     static_cast<std::uint64_t>(end - data) * 8u >=
-                         2u * static_cast<std::uint64_t>(bits) * samples;
-      // One pass without an early exit, so that it runs in vectors.
-      unsigned other = 0;
-      for (uint32_t i = 0; i < samples; ++i) other |= (ploidy[i] & 0x3Fu) ^ 2u;
-      diploid = diploid && other == 0;
-      if (diploid) return decode_diploid(ploidy, data, samples, bits, out);
-    }
+  byte_t const* ploidy = nullptr;
+  byte_t const* data = nullptr;
+  int bits = 0;
+  if (diploid_block(begin, end, context, &ploidy, &data, &bits)) {
+    return decode_diploid(ploidy, data, context.number_of_samples, bits, out);
   }
   TripletSetter setter(out);
   if (layout_of(context.flags) >= 2) {  // as the reading class chooses
