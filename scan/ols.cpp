@@ -10,6 +10,11 @@
 #elif defined(PLUVANT_HAVE_NEON)
 #include <arm_neon.h>
 #endif
+// The passes once more for processors with AVX, chosen at run time (below).
+#if defined(PLUVANT_HAVE_VEX)
+#define PLUVANT_VEX_LANES 1
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cfloat>
@@ -322,12 +327,75 @@ struct Span {
 // often that taking every individual is faster. Either way gives the same sums.
 bool masksUnusable(int unusableCount, int count) { return unusableCount > count / 32; }
 
-// One block's pass over the individuals; the sums of two blocks would not fit in the
-// registers. Pairs of doubles rather than AVX quads: on the processors this runs on, they keep
-// more sums in flight. With masking, an unusable genotype adds +0.0 to every sum instead of
-// being skipped. With allPresent (every phenotype of the block present) the masks come from
-// registers; without floatSums the genotype probability sums are not added up either: they
-// are the totals (AA, AB, BB) in every lane with a trait.
+// What a block's pass adds up besides its double sums: the genotype probability and info
+// sums in float, and with masking the individuals taken. Without floatSums the probability
+// sums are not added up: they are the totals (AA, AB, BB) in every lane with a trait.
+template <bool infoSums, bool masking, bool floatSums>
+struct FloatPart {
+  Floats aa, ab, bb, is, it;
+  Counts taken;
+
+  PLUVANT_INLINE void start(const LaneSums* out, Span span) {
+    // With masking, the individuals used are counted as they are taken: a walk over the
+    // unusable ones afterwards would read the masks once more.
+    int zeroCounts[kTraitLanes] = {};
+    taken = loadCounts(masking && span.resume ? out->n : zeroCounts);
+    if (span.resume) {
+      aa = loadFloats(out->aa);
+      ab = loadFloats(out->ab);
+      bb = loadFloats(out->bb);
+      is = loadFloats(out->infoS);
+      it = loadFloats(out->infoT);
+    } else {
+      aa = ab = bb = is = it = zeroFloats();
+    }
+  }
+
+  PLUVANT_INLINE void add(FloatMask presentF, float pa, float pb, float pc) {
+    if (masking) taken = countSet(taken, presentF);
+    if (floatSums) {
+      aa = addMasked(aa, pa, presentF);
+      ab = addMasked(ab, pb, presentF);
+      bb = addMasked(bb, pc, presentF);
+    }
+    if (infoSums) {
+      const float e = infoDosage(pb, pc);
+      const float q = infoSquare(pb, pc);
+      is = addMasked(is, e, presentF);
+      it = addMasked(it, q - e * e, presentF);
+    }
+  }
+
+  PLUVANT_INLINE void finish(const TraitLanes& block, const int* unusable, int unusableCount, const float* totals,
+                             Span span, LaneSums* out) {
+    if (masking) {
+      storeCounts(out->n, taken);
+      if (span.finish)
+        for (int l = 0; l < kTraitLanes; ++l) out->errors[l] = block.present[l] - out->n[l];
+    } else if (span.finish) {
+      countUsed(block, unusable, unusableCount, out);
+    }
+    if (floatSums) {
+      storeFloats(out->aa, aa);
+      storeFloats(out->ab, ab);
+      storeFloats(out->bb, bb);
+    } else if (span.finish) {
+      // The lanes without a trait have no phenotype: +0.0, as the sums would give.
+      for (int l = 0; l < kTraitLanes; ++l) {
+        out->aa[l] = l < block.traits ? totals[0] : 0.0f;
+        out->ab[l] = l < block.traits ? totals[1] : 0.0f;
+        out->bb[l] = l < block.traits ? totals[2] : 0.0f;
+      }
+    }
+    storeFloats(out->infoS, is);
+    storeFloats(out->infoT, it);
+  }
+};
+
+// One block's pass over the individuals, its lanes in pairs of doubles; the sums of two
+// blocks would not fit in the registers. With masking, an unusable genotype adds +0.0 to every
+// sum instead of being skipped. With allPresent (every phenotype of the block present) the
+// masks come from registers.
 template <bool narrow, bool withSy, bool infoSums, bool masking, bool allPresent, bool floatSums>
 PLUVANT_INLINE void accumulateBlock(const TraitLanes& block, const float* x, const float* pAA,
                                     const float* pAB, const float* pBB, const int* unusable,
@@ -337,11 +405,8 @@ PLUVANT_INLINE void accumulateBlock(const TraitLanes& block, const float* x, con
   Pair full[2];
   if (allPresent) allPresentMasks(block, full);
   Pair sx[2], sy[2], sxy[2], sxx[2];
-  Floats aa, ab, bb, is, it;
-  // With masking, the individuals used are counted as they are taken: a walk over the
-  // unusable ones afterwards would read the masks once more.
-  int zeroCounts[kTraitLanes] = {};
-  Counts taken = loadCounts(masking && span.resume ? out->n : zeroCounts);
+  FloatPart<infoSums, masking, floatSums> f;
+  f.start(out, span);
   if (span.resume) {
     for (int h = 0; h < 2; ++h) {
       sx[h] = load(out->sx + 2 * h);
@@ -349,14 +414,8 @@ PLUVANT_INLINE void accumulateBlock(const TraitLanes& block, const float* x, con
       sxy[h] = load(out->sxy + 2 * h);
       sxx[h] = load(out->sxx + 2 * h);
     }
-    aa = loadFloats(out->aa);
-    ab = loadFloats(out->ab);
-    bb = loadFloats(out->bb);
-    is = loadFloats(out->infoS);
-    it = loadFloats(out->infoT);
   } else {
     for (int h = 0; h < 2; ++h) sx[h] = sy[h] = sxy[h] = sxx[h] = zero();
-    aa = ab = bb = is = it = zeroFloats();
   }
   const double* const y = block.y;
   const double* const mask = block.mask;
@@ -382,41 +441,9 @@ PLUVANT_INLINE void accumulateBlock(const TraitLanes& block, const float* x, con
       sxy[h] = add(sxy[h], masking ? masked(mul(yv, xv), present) : mul(yv, xv));
       sxx[h] = add(sxx[h], masked(xx, present));
     }
-    const FloatMask presentF = floatMask(used[0], used[1]);
-    if (masking) taken = countSet(taken, presentF);
-    if (floatSums) {
-      aa = addMasked(aa, pAA[i], presentF);
-      ab = addMasked(ab, pAB[i], presentF);
-      bb = addMasked(bb, pBB[i], presentF);
-    }
-    if (infoSums) {
-      const float e = infoDosage(pAB[i], pBB[i]);
-      const float q = infoSquare(pAB[i], pBB[i]);
-      is = addMasked(is, e, presentF);
-      it = addMasked(it, q - e * e, presentF);
-    }
+    f.add(floatMask(used[0], used[1]), pAA[i], pAB[i], pBB[i]);
   }
-  if (masking) {
-    storeCounts(out->n, taken);
-    if (span.finish)
-      for (int l = 0; l < kTraitLanes; ++l) out->errors[l] = block.present[l] - out->n[l];
-  } else if (span.finish) {
-    countUsed(block, unusable, unusableCount, out);
-  }
-  if (floatSums) {
-    storeFloats(out->aa, aa);
-    storeFloats(out->ab, ab);
-    storeFloats(out->bb, bb);
-  } else if (span.finish) {
-    // The lanes without a trait have no phenotype: +0.0, as the sums would give.
-    for (int l = 0; l < kTraitLanes; ++l) {
-      out->aa[l] = l < block.traits ? totals[0] : 0.0f;
-      out->ab[l] = l < block.traits ? totals[1] : 0.0f;
-      out->bb[l] = l < block.traits ? totals[2] : 0.0f;
-    }
-  }
-  storeFloats(out->infoS, is);
-  storeFloats(out->infoT, it);
+  f.finish(block, unusable, unusableCount, totals, span, out);
   for (int h = 0; h < 2; ++h) {
     store(out->sx + 2 * h, sx[h]);
     if (withSy) store(out->sy + 2 * h, sy[h]);
@@ -424,6 +451,59 @@ PLUVANT_INLINE void accumulateBlock(const TraitLanes& block, const float* x, con
     store(out->sxx + 2 * h, sxx[h]);
   }
 }
+
+#if defined(PLUVANT_VEX_LANES)
+// The same pass for a full block with its four lanes in one AVX register: lane by lane the
+// same operations, so the same bits, in half the instructions of pairs. A function of its own
+// (not inlined) so that only it is built for AVX.
+template <bool withSy, bool infoSums, bool masking, bool allPresent, bool floatSums>
+__attribute__((target("avx"))) void accumulateQuads(const TraitLanes& block, const float* x, const float* pAA,
+                                                    const float* pAB, const float* pBB, const int* unusable,
+                                                    int unusableCount, const float* totals, Span span,
+                                                    LaneSums* out) {
+  double fullBits[kTraitLanes];
+  for (int l = 0; l < kTraitLanes; ++l) {
+    const uint64_t m = l < block.traits ? ~uint64_t{0} : 0;
+    std::memcpy(&fullBits[l], &m, sizeof m);
+  }
+  const __m256d full = _mm256_loadu_pd(fullBits), minusOne = _mm256_set1_pd(-1.0);
+  __m256d sx, sy, sxy, sxx;
+  FloatPart<infoSums, masking, floatSums> f;
+  f.start(out, span);
+  if (span.resume) {
+    sx = _mm256_loadu_pd(out->sx);
+    sy = withSy ? _mm256_loadu_pd(out->sy) : _mm256_setzero_pd();
+    sxy = _mm256_loadu_pd(out->sxy);
+    sxx = _mm256_loadu_pd(out->sxx);
+  } else {
+    sx = sy = sxy = sxx = _mm256_setzero_pd();
+  }
+  const double* const y = block.y;
+  const double* const mask = block.mask;
+  // Hot loop: as accumulateBlock's.
+  for (int i = span.begin; i < span.end; ++i) {
+    const float xi = x[i];
+    if (!masking && xi == -1) continue;
+    const size_t k = static_cast<size_t>(i) * kTraitLanes;
+    const double xd = xi;
+    const __m256d xv = _mm256_set1_pd(xd), xx = _mm256_set1_pd(xd * xd);
+    __m256d used = allPresent ? full : _mm256_loadu_pd(mask + k);
+    if (masking) used = _mm256_and_pd(used, _mm256_cmp_pd(xv, minusOne, _CMP_NEQ_UQ));
+    const __m256d yv = _mm256_loadu_pd(y + k);
+    sx = _mm256_add_pd(sx, _mm256_and_pd(xv, used));
+    if (withSy) sy = _mm256_add_pd(sy, masking ? _mm256_and_pd(yv, used) : yv);
+    const __m256d xy = _mm256_mul_pd(yv, xv);
+    sxy = _mm256_add_pd(sxy, masking ? _mm256_and_pd(xy, used) : xy);
+    sxx = _mm256_add_pd(sxx, _mm256_and_pd(xx, used));
+    f.add(floatMask(_mm256_castpd256_pd128(used), _mm256_extractf128_pd(used, 1)), pAA[i], pAB[i], pBB[i]);
+  }
+  f.finish(block, unusable, unusableCount, totals, span, out);
+  _mm256_storeu_pd(out->sx, sx);
+  if (withSy) _mm256_storeu_pd(out->sy, sy);
+  _mm256_storeu_pd(out->sxy, sxy);
+  _mm256_storeu_pd(out->sxx, sxx);
+}
+#endif
 
 // The second pass of rSquared for G blocks; b, a and mean hold each block's slopes,
 // intercepts and means.
@@ -476,45 +556,158 @@ PLUVANT_INLINE void residualGroup(const TraitLanes* blocks, const float* x,
   }
 }
 
-template <bool narrow, bool masking, bool allPresent, bool floatSums>
+#if defined(PLUVANT_VEX_LANES)
+// residualGroup with the full blocks' four lanes in one AVX register each (a narrow last block
+// keeps its pair): lane by lane the same operations, so the same bits.
+template <int G, bool narrow, bool total, bool masking, bool allPresent>
+__attribute__((target("avx"))) void residualQuads(const TraitLanes* blocks, const float* x,
+                                                  const double (*b)[kTraitLanes], const double (*a)[kTraitLanes],
+                                                  const double (*mean)[kTraitLanes], Span span,
+                                                  double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]) {
+  constexpr int quads = narrow ? G - 1 : G;  // members in quads; the narrow one is last
+  __m256d res[G], tot[G], full[G];
+  Pair resPair[2], totPair[2], fullPair[2];
+  const double* y[G];
+  const double* mask[G];
+  const __m256d minusOne = _mm256_set1_pd(-1.0);
+  for (int g = 0; g < G; ++g) {
+    y[g] = blocks[g].y;
+    mask[g] = blocks[g].mask;
+    if (g < quads) {
+      double bits[kTraitLanes];
+      for (int l = 0; l < kTraitLanes; ++l) {
+        const uint64_t m = l < blocks[g].traits ? ~uint64_t{0} : 0;
+        std::memcpy(&bits[l], &m, sizeof m);
+      }
+      full[g] = _mm256_loadu_pd(bits);
+      res[g] = span.resume ? _mm256_loadu_pd(ssres[g]) : _mm256_setzero_pd();
+      tot[g] = span.resume && total ? _mm256_loadu_pd(sstot[g]) : _mm256_setzero_pd();
+    } else {
+      allPresentMasks(blocks[g], fullPair);
+      for (int h = 0; h < 2; ++h) {
+        resPair[h] = span.resume ? load(ssres[g] + 2 * h) : zero();
+        totPair[h] = span.resume && total ? load(sstot[g] + 2 * h) : zero();
+      }
+    }
+  }
+  // Hot loop: as residualGroup's.
+  for (int i = span.begin; i < span.end; ++i) {
+    const float xi = x[i];
+    if (!masking && xi == -1) continue;
+    const double xd = xi;
+    const __m256d xv = _mm256_set1_pd(xd);
+    const __m256d usable = _mm256_cmp_pd(xv, minusOne, _CMP_NEQ_UQ);
+#pragma GCC unroll 4
+    for (int g = 0; g < quads; ++g) {
+      const size_t k = static_cast<size_t>(i) * kTraitLanes;
+      const __m256d yv = _mm256_loadu_pd(y[g] + k);
+      const __m256d stored = allPresent ? full[g] : _mm256_loadu_pd(mask[g] + k);
+      const __m256d present = masking ? _mm256_and_pd(stored, usable) : stored;
+      const __m256d r = _mm256_sub_pd(yv, _mm256_add_pd(_mm256_mul_pd(xv, _mm256_loadu_pd(b[g])), _mm256_loadu_pd(a[g])));
+      res[g] = _mm256_add_pd(res[g], _mm256_and_pd(_mm256_mul_pd(r, r), present));
+      if (total) {
+        const __m256d d = _mm256_sub_pd(yv, _mm256_loadu_pd(mean[g]));
+        tot[g] = _mm256_add_pd(tot[g], _mm256_and_pd(_mm256_mul_pd(d, d), present));
+      }
+    }
+    if (narrow) {
+      constexpr int g = G - 1;
+      const size_t k = static_cast<size_t>(i) * strideOfBlock(true);
+      const Pair xp = splat(xd);
+      const Pair yv = load(y[g] + k);
+      const Pair stored = allPresent ? fullPair[0] : load(mask[g] + k);
+      const Pair present = masking ? masked(stored, usableMask(xp)) : stored;
+      const Pair r = sub(yv, add(mul(xp, load(b[g])), load(a[g])));
+      resPair[0] = add(resPair[0], masked(mul(r, r), present));
+      if (total) {
+        const Pair d = sub(yv, load(mean[g]));
+        totPair[0] = add(totPair[0], masked(mul(d, d), present));
+      }
+    }
+  }
+  for (int g = 0; g < G; ++g) {
+    if (g < quads) {
+      _mm256_storeu_pd(ssres[g], res[g]);
+      if (total) _mm256_storeu_pd(sstot[g], tot[g]);
+    } else {
+      for (int h = 0; h < 2; ++h) {
+        store(ssres[g] + 2 * h, resPair[h]);
+        if (total) store(sstot[g] + 2 * h, totPair[h]);
+      }
+    }
+  }
+}
+#endif
+
+// residualGroup, in quads where asked for.
+template <int G, bool narrow, bool total, bool masking, bool allPresent, bool quads>
+PLUVANT_INLINE void residualChosen(const TraitLanes* blocks, const float* x, const double (*b)[kTraitLanes],
+                                   const double (*a)[kTraitLanes], const double (*mean)[kTraitLanes], Span span,
+                                   double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]) {
+#if defined(PLUVANT_VEX_LANES)
+  if constexpr (quads) {
+    residualQuads<G, narrow, total, masking, allPresent>(blocks, x, b, a, mean, span, ssres, sstot);
+    return;
+  }
+#endif
+  residualGroup<G, narrow, total, masking, allPresent>(blocks, x, b, a, mean, span, ssres, sstot);
+}
+
+// One block's pass, in quads where asked for and the block is full, else in pairs.
+template <bool narrow, bool withSy, bool infoSums, bool masking, bool allPresent, bool floatSums, bool quads>
+PLUVANT_INLINE void accumulateChosen(const TraitLanes& block, const float* x, const float* pAA,
+                                     const float* pAB, const float* pBB, const int* unusable,
+                                     int unusableCount, const float* totals, Span span, LaneSums* out) {
+#if defined(PLUVANT_VEX_LANES)
+  if constexpr (quads && !narrow) {
+    accumulateQuads<withSy, infoSums, masking, allPresent, floatSums>(block, x, pAA, pAB, pBB, unusable,
+                                                                      unusableCount, totals, span, out);
+    return;
+  }
+#endif
+  accumulateBlock<narrow, withSy, infoSums, masking, allPresent, floatSums>(block, x, pAA, pAB, pBB, unusable,
+                                                                            unusableCount, totals, span, out);
+}
+
+template <bool narrow, bool masking, bool allPresent, bool floatSums, bool quads>
 PLUVANT_INLINE void accumulateBlockWith(const TraitLanes& block, const float* x, const float* pAA,
                                         const float* pAB, const float* pBB, const int* unusable,
                                         int unusableCount, const float* totals, LaneExtras extras,
                                         Span span, LaneSums* out) {
   if (extras.sy) {
     if (extras.infoSums)
-      accumulateBlock<narrow, true, true, masking, allPresent, floatSums>(block, x, pAA, pAB, pBB, unusable, unusableCount,
-                                                               totals, span, out);
+      accumulateChosen<narrow, true, true, masking, allPresent, floatSums, quads>(block, x, pAA, pAB, pBB, unusable,
+                                                                                   unusableCount, totals, span, out);
     else
-      accumulateBlock<narrow, true, false, masking, allPresent, floatSums>(block, x, pAA, pAB, pBB, unusable, unusableCount,
-                                                                totals, span, out);
+      accumulateChosen<narrow, true, false, masking, allPresent, floatSums, quads>(block, x, pAA, pAB, pBB, unusable,
+                                                                                    unusableCount, totals, span, out);
   } else {
     if (extras.infoSums)
-      accumulateBlock<narrow, false, true, masking, allPresent, floatSums>(block, x, pAA, pAB, pBB, unusable, unusableCount,
-                                                                totals, span, out);
+      accumulateChosen<narrow, false, true, masking, allPresent, floatSums, quads>(block, x, pAA, pAB, pBB, unusable,
+                                                                                    unusableCount, totals, span, out);
     else
-      accumulateBlock<narrow, false, false, masking, allPresent, floatSums>(block, x, pAA, pAB, pBB, unusable, unusableCount,
-                                                                 totals, span, out);
+      accumulateChosen<narrow, false, false, masking, allPresent, floatSums, quads>(block, x, pAA, pAB, pBB, unusable,
+                                                                                     unusableCount, totals, span, out);
   }
 }
 
 // fullMasks: a block with every phenotype present may take its masks from registers (and
 // then, given totals, skip the probability sums).
-template <bool narrow, bool masking>
+template <bool narrow, bool masking, bool quads>
 PLUVANT_INLINE void accumulateBlockOf(const TraitLanes& block, const float* x, const float* pAA,
                                       const float* pAB, const float* pBB, const int* unusable,
                                       int unusableCount, const float* totals, bool fullMasks,
                                       LaneExtras extras, Span span, LaneSums* out) {
   if (fullMasks && everyPhenotypePresent(block)) {
     if (totals)
-      accumulateBlockWith<narrow, masking, true, false>(block, x, pAA, pAB, pBB, unusable, unusableCount, totals,
-                                                        extras, span, out);
+      accumulateBlockWith<narrow, masking, true, false, quads>(block, x, pAA, pAB, pBB, unusable, unusableCount,
+                                                               totals, extras, span, out);
     else
-      accumulateBlockWith<narrow, masking, true, true>(block, x, pAA, pAB, pBB, unusable, unusableCount, totals,
-                                                       extras, span, out);
+      accumulateBlockWith<narrow, masking, true, true, quads>(block, x, pAA, pAB, pBB, unusable, unusableCount,
+                                                              totals, extras, span, out);
   } else {
-    accumulateBlockWith<narrow, masking, false, true>(block, x, pAA, pAB, pBB, unusable, unusableCount, totals,
-                                                      extras, span, out);
+    accumulateBlockWith<narrow, masking, false, true, quads>(block, x, pAA, pAB, pBB, unusable, unusableCount,
+                                                             totals, extras, span, out);
   }
 }
 
@@ -527,6 +720,8 @@ struct PassChoice {
   const float* totals = nullptr;
 };
 
+// quads: full blocks in AVX quads (only where the processor has AVX).
+template <bool quads = false>
 PLUVANT_INLINE void accumulateAll(const TraitLanes* blocks, int count, const float* x,
                                   const float* pAA, const float* pAB, const float* pBB,
                                   const int* unusable, int unusableCount, LaneExtras extras,
@@ -537,30 +732,30 @@ PLUVANT_INLINE void accumulateAll(const TraitLanes* blocks, int count, const flo
     const bool f = choice.fullMasks;
     if (b.traits <= 2) {
       if (choice.masking)
-        accumulateBlockOf<true, true>(b, x, pAA, pAB, pBB, unusable, unusableCount, t, f, extras, span, out + g);
+        accumulateBlockOf<true, true, quads>(b, x, pAA, pAB, pBB, unusable, unusableCount, t, f, extras, span, out + g);
       else
-        accumulateBlockOf<true, false>(b, x, pAA, pAB, pBB, unusable, unusableCount, t, f, extras, span, out + g);
+        accumulateBlockOf<true, false, quads>(b, x, pAA, pAB, pBB, unusable, unusableCount, t, f, extras, span, out + g);
     } else {
       if (choice.masking)
-        accumulateBlockOf<false, true>(b, x, pAA, pAB, pBB, unusable, unusableCount, t, f, extras, span, out + g);
+        accumulateBlockOf<false, true, quads>(b, x, pAA, pAB, pBB, unusable, unusableCount, t, f, extras, span, out + g);
       else
-        accumulateBlockOf<false, false>(b, x, pAA, pAB, pBB, unusable, unusableCount, t, f, extras, span, out + g);
+        accumulateBlockOf<false, false, quads>(b, x, pAA, pAB, pBB, unusable, unusableCount, t, f, extras, span, out + g);
     }
   }
 }
 
-template <int G, bool masking, bool allPresent>
+template <int G, bool masking, bool allPresent, bool quads>
 PLUVANT_INLINE void residualOf(const TraitLanes* blocks, const float* x,
                                const double (*b)[kTraitLanes], const double (*a)[kTraitLanes],
                                const double (*mean)[kTraitLanes], Span span,
                                double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]) {
   if (blocks[G - 1].traits <= 2)
-    residualGroup<G, true, false, masking, allPresent>(blocks, x, b, a, mean, span, ssres, sstot);
+    residualChosen<G, true, false, masking, allPresent, quads>(blocks, x, b, a, mean, span, ssres, sstot);
   else
-    residualGroup<G, false, false, masking, allPresent>(blocks, x, b, a, mean, span, ssres, sstot);
+    residualChosen<G, false, false, masking, allPresent, quads>(blocks, x, b, a, mean, span, ssres, sstot);
 }
 
-template <bool masking, bool allPresent>
+template <bool masking, bool allPresent, bool quads>
 PLUVANT_INLINE void residualWith(const TraitLanes* blocks, int count, const float* x,
                                  const double (*b)[kTraitLanes], const double (*a)[kTraitLanes],
                                  const double (*mean)[kTraitLanes], bool total, Span span,
@@ -571,33 +766,34 @@ PLUVANT_INLINE void residualWith(const TraitLanes* blocks, int count, const floa
   for (int g = 0; g + 1 < count; ++g) leadingFull = leadingFull && blocks[g].stride == kTraitLanes;
   if (total && count == 2 && leadingFull && blocks[1].traits <= 2) {
     // Three pairs of lanes in all: their sums fit in the registers together.
-    residualGroup<2, true, true, masking, allPresent>(blocks, x, b, a, mean, span, ssres, sstot);
+    residualChosen<2, true, true, masking, allPresent, quads>(blocks, x, b, a, mean, span, ssres, sstot);
   } else if (total || !leadingFull) {
     // With total, twice the sums: one block at a time keeps them in registers.
     for (int g = 0; g < count; ++g) {
       const bool narrow = blocks[g].traits <= 2;
       if (total && narrow)
-        residualGroup<1, true, true, masking, allPresent>(blocks + g, x, b + g, a + g, mean + g, span, ssres + g,
+        residualChosen<1, true, true, masking, allPresent, quads>(blocks + g, x, b + g, a + g, mean + g, span, ssres + g,
                                                           sstot + g);
       else if (total)
-        residualGroup<1, false, true, masking, allPresent>(blocks + g, x, b + g, a + g, mean + g, span, ssres + g,
+        residualChosen<1, false, true, masking, allPresent, quads>(blocks + g, x, b + g, a + g, mean + g, span, ssres + g,
                                                            sstot + g);
       else if (narrow)
-        residualGroup<1, true, false, masking, allPresent>(blocks + g, x, b + g, a + g, mean + g, span, ssres + g,
+        residualChosen<1, true, false, masking, allPresent, quads>(blocks + g, x, b + g, a + g, mean + g, span, ssres + g,
                                                            sstot + g);
       else
-        residualGroup<1, false, false, masking, allPresent>(blocks + g, x, b + g, a + g, mean + g, span, ssres + g,
+        residualChosen<1, false, false, masking, allPresent, quads>(blocks + g, x, b + g, a + g, mean + g, span, ssres + g,
                                                             sstot + g);
     }
   } else if (count == 3) {
-    residualOf<3, masking, allPresent>(blocks, x, b, a, mean, span, ssres, sstot);
+    residualOf<3, masking, allPresent, quads>(blocks, x, b, a, mean, span, ssres, sstot);
   } else if (count == 2) {
-    residualOf<2, masking, allPresent>(blocks, x, b, a, mean, span, ssres, sstot);
+    residualOf<2, masking, allPresent, quads>(blocks, x, b, a, mean, span, ssres, sstot);
   } else {
-    residualOf<1, masking, allPresent>(blocks, x, b, a, mean, span, ssres, sstot);
+    residualOf<1, masking, allPresent, quads>(blocks, x, b, a, mean, span, ssres, sstot);
   }
 }
 
+template <bool quads = false>
 PLUVANT_INLINE void residualAll(const TraitLanes* blocks, int count, const float* x,
                                 const double (*b)[kTraitLanes], const double (*a)[kTraitLanes],
                                 const double (*mean)[kTraitLanes], bool total, Span span,
@@ -607,14 +803,14 @@ PLUVANT_INLINE void residualAll(const TraitLanes* blocks, int count, const float
   for (int g = 0; g < count; ++g) allPresent = allPresent && everyPhenotypePresent(blocks[g]);
   if (choice.masking) {
     if (allPresent)
-      residualWith<true, true>(blocks, count, x, b, a, mean, total, span, ssres, sstot);
+      residualWith<true, true, quads>(blocks, count, x, b, a, mean, total, span, ssres, sstot);
     else
-      residualWith<true, false>(blocks, count, x, b, a, mean, total, span, ssres, sstot);
+      residualWith<true, false, quads>(blocks, count, x, b, a, mean, total, span, ssres, sstot);
   } else {
     if (allPresent)
-      residualWith<false, true>(blocks, count, x, b, a, mean, total, span, ssres, sstot);
+      residualWith<false, true, quads>(blocks, count, x, b, a, mean, total, span, ssres, sstot);
     else
-      residualWith<false, false>(blocks, count, x, b, a, mean, total, span, ssres, sstot);
+      residualWith<false, false, quads>(blocks, count, x, b, a, mean, total, span, ssres, sstot);
   }
 }
 
@@ -623,6 +819,7 @@ Span wholeSpan(int count) { return Span{0, count, false, true}; }
 // The passes of several markers over the same blocks, a tile of individuals at a time with
 // the markers inner: the tile's lanes stay in the cache while every marker takes its turn.
 // b, a and mean: per marker, kLaneGroup rows.
+template <bool quads>
 PLUVANT_INLINE void accumulateTiled(const TraitLanes* blocks, int count, const LaneMarker* markers,
                                     int markerCount) {
   const int individuals = blocks[0].count;
@@ -635,12 +832,13 @@ PLUVANT_INLINE void accumulateTiled(const TraitLanes* blocks, int count, const L
       choice.masking = masksUnusable(k.unusableCount, individuals);
       choice.fullMasks = true;
       choice.totals = k.totals;
-      accumulateAll(blocks, count, k.x, k.pAA, k.pAB, k.pBB, k.unusable, k.unusableCount, k.extras, span, k.out,
-                    choice);
+      accumulateAll<quads>(blocks, count, k.x, k.pAA, k.pAB, k.pBB, k.unusable, k.unusableCount, k.extras, span,
+                           k.out, choice);
     }
   }
 }
 
+template <bool quads>
 PLUVANT_INLINE void residualTiled(const TraitLanes* blocks, int count, const ResidualMarker* markers,
                                   int markerCount, const double (*b)[kTraitLanes],
                                   const double (*a)[kTraitLanes], const double (*mean)[kTraitLanes]) {
@@ -654,16 +852,15 @@ PLUVANT_INLINE void residualTiled(const TraitLanes* blocks, int count, const Res
       PassChoice choice;
       choice.masking = masksUnusable(k.unusableCount, individuals);
       choice.fullMasks = true;
-      residualAll(blocks, count, k.x, b + row, a + row, mean + row, k.total, span, k.ssres, k.sstot, choice);
+      residualAll<quads>(blocks, count, k.x, b + row, a + row, mean + row, k.total, span, k.ssres, k.sstot, choice);
     }
   }
 }
 
 // The same passes once more in VEX encoding, for processors with AVX: three-operand forms and
 // loads folded into the arithmetic take fewer instructions for the same operations, so the
-// same bits.
-#if defined(PLUVANT_HAVE_VEX)
-#define PLUVANT_VEX_LANES 1
+// same bits; the scan's passes also take full blocks in quads.
+#if defined(PLUVANT_VEX_LANES)
 __attribute__((target("avx"))) void accumulateVex(const TraitLanes* blocks, int count,
                                                   const float* x, const float* pAA,
                                                   const float* pAB, const float* pBB,
@@ -682,14 +879,14 @@ __attribute__((target("avx"))) void residualVex(const TraitLanes* blocks, int co
 }
 __attribute__((target("avx"))) void accumulateTiledVex(const TraitLanes* blocks, int count,
                                                        const LaneMarker* markers, int markerCount) {
-  accumulateTiled(blocks, count, markers, markerCount);
+  accumulateTiled<true>(blocks, count, markers, markerCount);
 }
 __attribute__((target("avx"))) void residualTiledVex(const TraitLanes* blocks, int count,
                                                      const ResidualMarker* markers, int markerCount,
                                                      const double (*b)[kTraitLanes],
                                                      const double (*a)[kTraitLanes],
                                                      const double (*mean)[kTraitLanes]) {
-  residualTiled(blocks, count, markers, markerCount, b, a, mean);
+  residualTiled<true>(blocks, count, markers, markerCount, b, a, mean);
 }
 bool haveVex() {
   static const bool have = __builtin_cpu_supports("avx");
@@ -713,7 +910,7 @@ void accumulateMarkers(const TraitLanes* blocks, int count, const LaneMarker* ma
 #if defined(PLUVANT_VEX_LANES)
   if (haveVex()) return accumulateTiledVex(blocks, count, markers, markerCount);
 #endif
-  accumulateTiled(blocks, count, markers, markerCount);
+  accumulateTiled<false>(blocks, count, markers, markerCount);
 }
 
 void accumulateLanes(const TraitLanes& block, const float* x, const float* pAA, const float* pAB,
@@ -755,7 +952,7 @@ void residualMarkers(const TraitLanes* blocks, int count, const ResidualMarker* 
 #if defined(PLUVANT_VEX_LANES)
   if (haveVex()) return residualTiledVex(blocks, count, markers, markerCount, b, a, mean);
 #endif
-  residualTiled(blocks, count, markers, markerCount, b, a, mean);
+  residualTiled<false>(blocks, count, markers, markerCount, b, a, mean);
 }
 
 void residualLanes(const TraitLanes& block, const float* x, const LineFit (&fit)[kTraitLanes],
