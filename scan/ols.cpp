@@ -98,8 +98,9 @@ double tStatistic(double r2, int n) {
 
 // ---------------------------------------------------------------------------------------------
 // Lanes: four traits as two pairs of doubles and a quad of floats, in SSE2 or NEON registers or
-// plain arrays. Plain IEEE operations lane by lane, no contraction, so each lane computes
-// exactly what the scalar loops above compute. A missing phenotype is stored as +0.0, so its
+// plain arrays (and, where the processor has AVX, a full block's doubles as one quad). Plain
+// IEEE operations lane by lane, no contraction, so each lane computes exactly what the scalar
+// loops above compute. A missing phenotype is stored as +0.0, so its
 // product and sum terms are +0.0; terms that do not go through y are masked to +0.0.
 
 static_assert(kTraitLanes == 4, "the lane code below holds four traits");
