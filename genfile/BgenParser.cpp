@@ -56,7 +56,13 @@ BgenParser::BgenParser(std::string const& filename)
       m_state(e_Unopened),
       m_samples_named(false),
       m_number_of_alleles(0) {
-  std::unique_ptr<std::ifstream> stream(new std::ifstream(m_path, std::ios::in | std::ios::binary));
+  // A megabyte at a time rather than the stream's 8 KB: the variants are read in order on one
+  // thread while the workers wait for them.
+  constexpr std::size_t kStreamBuffer = std::size_t{1} << 20;
+  m_stream_buffer.reset(new char[kStreamBuffer]);
+  std::unique_ptr<std::ifstream> stream(new std::ifstream());
+  stream->rdbuf()->pubsetbuf(m_stream_buffer.get(), static_cast<std::streamsize>(kStreamBuffer));
+  stream->open(m_path, std::ios::in | std::ios::binary);
   if (stream->fail()) throw std::invalid_argument(m_path);
   m_input = std::move(stream);
   m_state = e_HeaderPending;

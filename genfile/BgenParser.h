@@ -98,6 +98,7 @@ class BgenParser {
   void inflate_block(std::vector<genfile::byte_t>* plain);
 
   std::string const m_path;
+  std::unique_ptr<char[]> m_stream_buffer;  // the stream's, for fewer and larger reads
   std::unique_ptr<std::istream> m_input;
   genfile::bgen::Context m_header;
   genfile::bgen::uint32_t m_data_offset;

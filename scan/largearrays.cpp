@@ -21,7 +21,9 @@ void LargeBytes::append(const char* p, size_t n) {
 
 char* LargeBytes::extend(size_t n) {
   if (n > room_ - size_) {
-    const size_t room = std::max({2 * room_, size_ + n, size_t{2} << 20});
+    // Room doubles as it grows; a first room of a huge page would fault in 2 MB for a line
+    // of kilobytes.
+    const size_t room = std::max({2 * room_, size_ + n, size_t{64} << 10});
     LargeArray<char> grown(static_cast<char*>(allocateLargeBytes(room)));
     if (!grown) throw std::bad_alloc();
     if (size_ > 0) std::memcpy(grown.get(), bytes_.get(), size_);
