@@ -297,12 +297,15 @@ bool everyPhenotypePresent(const TraitLanes& block) {
 
 // The masks of every individual where every phenotype is present: set in the lanes with a
 // trait. The passes then take them from registers instead of memory.
-void allPresentMasks(const TraitLanes& block, Pair (&full)[2]) {
-  double bits[kTraitLanes];
+void allPresentBits(const TraitLanes& block, double (&bits)[kTraitLanes]) {
   for (int l = 0; l < kTraitLanes; ++l) {
     const uint64_t m = l < block.traits ? ~uint64_t{0} : 0;
     std::memcpy(&bits[l], &m, sizeof m);
   }
+}
+void allPresentMasks(const TraitLanes& block, Pair (&full)[2]) {
+  double bits[kTraitLanes];
+  allPresentBits(block, bits);
   full[0] = load(bits);
   full[1] = load(bits + 2);
 }
@@ -463,10 +466,7 @@ __attribute__((target("avx"))) void accumulateQuads(const TraitLanes& block, con
                                                     int unusableCount, const float* totals, Span span,
                                                     LaneSums* out) {
   double fullBits[kTraitLanes];
-  for (int l = 0; l < kTraitLanes; ++l) {
-    const uint64_t m = l < block.traits ? ~uint64_t{0} : 0;
-    std::memcpy(&fullBits[l], &m, sizeof m);
-  }
+  allPresentBits(block, fullBits);
   const __m256d full = _mm256_loadu_pd(fullBits), minusOne = _mm256_set1_pd(-1.0);
   __m256d sx, sy, sxy, sxx;
   FloatPart<infoSums, masking, floatSums> f;
@@ -576,10 +576,7 @@ __attribute__((target("avx"))) void residualQuads(const TraitLanes* blocks, cons
     mask[g] = blocks[g].mask;
     if (g < quads) {
       double bits[kTraitLanes];
-      for (int l = 0; l < kTraitLanes; ++l) {
-        const uint64_t m = l < blocks[g].traits ? ~uint64_t{0} : 0;
-        std::memcpy(&bits[l], &m, sizeof m);
-      }
+      allPresentBits(blocks[g], bits);
       full[g] = _mm256_loadu_pd(bits);
       res[g] = span.resume ? _mm256_loadu_pd(ssres[g]) : _mm256_setzero_pd();
       tot[g] = span.resume && total ? _mm256_loadu_pd(sstot[g]) : _mm256_setzero_pd();
