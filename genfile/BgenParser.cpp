@@ -56,9 +56,9 @@ BgenParser::BgenParser(std::string const& filename)
       m_state(e_Unopened),
       m_samples_named(false),
       m_number_of_alleles(0) {
-  // A megabyte at a time rather than the stream's 8 KB: the variants are read in order on one
-  // thread while the workers wait for them.
-  constexpr std::size_t kStreamBuffer = std::size_t{1} << 20;
+  // 64 KB at a time rather than the stream's 8 KB: the variants are read in order
+  // on one thread while the workers wait for them.
+  constexpr std::size_t kStreamBuffer = std::size_t{64} << 10;
   m_stream_buffer.reset(new char[kStreamBuffer]);
   std::unique_ptr<std::ifstream> stream(new std::ifstream());
   stream->rdbuf()->pubsetbuf(m_stream_buffer.get(), static_cast<std::streamsize>(kStreamBuffer));

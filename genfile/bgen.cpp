@@ -114,13 +114,22 @@ bool IdentifierReader::fill(std::size_t need) {
   if (end_ - at_ >= need) return true;
   try {
     const std::size_t kept = end_ - at_;
-    const std::size_t room = std::max<std::size_t>(std::size_t{1} << 20, need);
-    if (piece_.size() < room) piece_.resize(room);
-    std::memmove(piece_.data(), piece_.data() + at_, kept);
+    // A megabyte at most, the block's stated size (and what the identifier needs) at least.
+    const std::size_t most = std::size_t{1} << 20;
+    const std::size_t room = std::max<std::size_t>(
+        need, static_cast<std::size_t>(std::min<std::uint64_t>(most, std::max<std::uint64_t>(expected_, 64))));
+    if (room_ < room) {
+      std::unique_ptr<char[]> grown(new char[room]);
+      if (kept > 0) std::memcpy(grown.get(), piece_.get() + at_, kept);
+      piece_ = std::move(grown);
+      room_ = room;
+    } else if (kept > 0) {
+      std::memmove(piece_.get(), piece_.get() + at_, kept);
+    }
     at_ = 0;
     end_ = kept;
     if (!stream_.fail()) {
-      stream_.read(piece_.data() + end_, static_cast<std::streamsize>(piece_.size() - end_));
+      stream_.read(piece_.get() + end_, static_cast<std::streamsize>(room_ - end_));
       end_ += static_cast<std::size_t>(stream_.gcount());
     }
   } catch (std::bad_alloc const&) {
@@ -135,7 +144,7 @@ std::uint32_t IdentifierReader::next(std::string* out) {
                                static_cast<std::uint32_t>(static_cast<unsigned char>(piece_[at_ + 1])) << 8;
   at_ += 2;
   if (!fill(length)) cut_short();
-  out->assign(piece_.data() + at_, length);
+  out->assign(piece_.get() + at_, length);
   at_ += length;
   return length;
 }

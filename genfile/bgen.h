@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <exception>
 #include <istream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,8 @@ namespace impl {
 // identifier itself, and the sample block holds one per sample.
 class IdentifierReader {
  public:
-  explicit IdentifierReader(std::istream& stream) : stream_(stream) {}
+  // expected: the bytes the identifiers are said to take; pieces are no larger than needed.
+  IdentifierReader(std::istream& stream, std::uint64_t expected) : stream_(stream), expected_(expected) {}
   // The next identifier into *out; its length. BGenError (cut short) when the data end first.
   std::uint32_t next(std::string* out);
   // Leaves the stream just after the last identifier taken.
@@ -85,8 +87,9 @@ class IdentifierReader {
  private:
   bool fill(std::size_t need);  // at least need bytes from at_ on, false at the end
   std::istream& stream_;
-  std::vector<char> piece_;
-  std::size_t at_ = 0, end_ = 0;
+  const std::uint64_t expected_;
+  std::unique_ptr<char[]> piece_;
+  std::size_t room_ = 0, at_ = 0, end_ = 0;
 };
 
 // Failure or loss of integrity; end of file alone is no failure.
@@ -165,7 +168,7 @@ std::size_t read_sample_identifier_block(std::istream& aStream, Context const& c
                    static_cast<unsigned>(context.number_of_samples));
     }
     std::string identifier;
-    impl::IdentifierReader identifiers(aStream);
+    impl::IdentifierReader identifiers(aStream, block_size > 8 ? block_size - 8u : 0u);
     for (uint32_t i = 0; i < number_of_samples; ++i) {
       bytes_read += 2u + identifiers.next(&identifier);
       setter(identifier);
