@@ -226,8 +226,10 @@ void readPhenotypeValues() {
   printf("Phenotypes from %s\n", phenoName.constData());
   FILE* f = openInput("phenotype", Phenoname);
   std::string error;
+  // Parsed on worker threads when there are enough values to pay for starting them.
+  const int threads = helperThreads(static_cast<long long>(phenorows) * phenolength, 1 << 16, phenorows);
   if (!readPhenotypes(f, phenorows, phenolength, Missing.toLocal8Bit(), na_value, phenoNames,
-                      phenoMat, &error, markerWorkers())) {
+                      phenoMat, &error, threads)) {
     failf("Error in phenotype file %s, %s\n", phenoName.constData(), error.c_str());
   }
   fclose(f);

@@ -43,6 +43,12 @@ int markerWorkers() {
   return cpus > 1 ? cpus : 0;
 }
 
+int helperThreads(long long items, long long itemsPerThread, int tasks) {
+  const long long worth = items / std::max(itemsPerThread, 1LL);
+  const long long threads = std::min<long long>({worth, tasks, markerWorkers()});
+  return threads >= 2 ? static_cast<int>(threads) : 0;
+}
+
 namespace {
 
 // A worker thread's current-marker arrays, made on its first job (the main thread's come

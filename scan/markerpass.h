@@ -46,6 +46,11 @@ int markersPerJob(int individuals);
 // The pass's workers: as many as the process has CPUs, none with one.
 int markerWorkers();
 
+// Helpers for a piece of set-up work of `items` in `tasks` tasks: a thread costs more to start
+// than a few thousand items take, so one per itemsPerThread at most, no more than tasks or
+// markerWorkers(), and none (the work on the calling thread) when that leaves fewer than two.
+int helperThreads(long long items, long long itemsPerThread, int tasks);
+
 class MarkerPassBase {
  protected:
   // slots jobs made by create(); work(job) runs on a worker: the job's markers, into the

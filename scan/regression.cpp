@@ -110,7 +110,7 @@ void prepareLanes() {
     int counts[kTraitLanes] = {};
   };
   std::vector<Present> present(static_cast<size_t>(tasks));
-  const int threads = tasks > 1 ? markerWorkers() : 0;
+  const int threads = helperThreads(static_cast<long long>(blocks) * phenolength, kPart, tasks);
   {
     // One slot per part: all handed over at once, each the part of its own number.
     SlotWorkers fill(tasks, threads, [&](int k, int) {
