@@ -46,6 +46,10 @@ int markersPerJob(int individuals);
 // The pass's workers: as many as the process has CPUs, none with one.
 int markerWorkers();
 
+// Jobs in flight for `threads` workers (1 without): from two to eight per worker, fewer as the
+// jobs grow with the individuals.
+int jobSlots(int threads, int individuals);
+
 // Helpers for a piece of set-up work of `items` in `tasks` tasks: a thread costs more to start
 // than a few thousand items take, so one per itemsPerThread at most, no more than tasks or
 // markerWorkers(), and none (the work on the calling thread) when that leaves fewer than two.
