@@ -124,6 +124,10 @@ compare() {
 nA=2000 mA=$((10000 / scale)) tA=10
 nB=5000 mB=$((1000 / scale)) tB=200
 echo "machine: $(nproc) cores, $(plink2 --version | head -1), $reps repetitions, markers / $scale"
+# CPU time the host takes from this machine (a shared virtual machine): the figures are only
+# comparable between runs with little of it.
+cpu_times() { awk 'NR == 1 {busy = 0; for (i = 2; i <= NF; i++) busy += $i; print busy, $9}' /proc/stat; }
+read -r total0 steal0 < <(cpu_times 2>/dev/null || echo "0 0")
 
 data a "$nA" "$mA" "$tA" plink
 echo "data a: N $nA, M $mA, T $tA; text $(du -h a.txt | cut -f1), gzip $(du -h a.txt.gz | cut -f1), BGEN $(du -h a.bgen | cut -f1)"
@@ -182,6 +186,10 @@ for row in m4 n4; do
   p=$(median "$row")
   printf '%-34s %9.2f   %6.2f x base   peak %s MB\n' "$what" "$p" "$(awk -v a="$p" -v b="$base" 'BEGIN{print a/b}')" "$(peak_mb "$row")"
 done
+
+read -r total1 steal1 < <(cpu_times 2>/dev/null || echo "0 0")
+awk -v t="$((total1 - total0))" -v s="$((steal1 - steal0))" \
+  'BEGIN {if (t > 0) printf "CPU time taken by the host during the benchmark: %.1f%%\n", 100 * s / t}'
 
 # A figure that does not move with machine load: instructions of one small scan.
 "$gen" 500 600 6 small.pheno small.txt 7 >/dev/null
