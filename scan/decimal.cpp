@@ -1,5 +1,6 @@
 #include "scan/decimal.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace {
@@ -9,35 +10,28 @@ constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr int kLargestExactPower = 22;
 
-inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool isDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 
 }  // namespace
 
 bool readPlainDecimal(const char* word, char point, double* value) {
   const char* p = word;
   const bool negative = *p == '-';
-  if (*p == '-' || *p == '+') ++p;
-  // The digits as one integer, and the power of ten they are scaled by.
+  p += (*p == '-') | (*p == '+');
+  // The digits as one integer, and the power of ten they are scaled by. At most 19 digits,
+  // leading zeros included, fit the integer; longer words go to strtod. Hot loops: one per
+  // side of the point, no test inside but the digit's.
   uint64_t digits = 0;
-  int significant = 0, scale = 0, seen = 0;
-  bool afterPoint = false;
-  for (;; ++p) {
-    if (isDigit(*p)) {
-      ++seen;
-      if (digits == 0 && *p == '0') {
-        if (afterPoint) --scale;  // a leading zero only moves the point
-        continue;
-      }
-      if (++significant > 19) return false;
-      digits = digits * 10 + static_cast<uint64_t>(*p - '0');
-      if (afterPoint) --scale;
-    } else if (*p == point && !afterPoint) {
-      afterPoint = true;
-    } else {
-      break;
-    }
+  const char* const whole = p;
+  for (; isDigit(*p); ++p) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+  std::ptrdiff_t count = p - whole, scale = 0;
+  if (*p == point) {
+    const char* const fraction = ++p;
+    for (; isDigit(*p); ++p) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+    scale = -(p - fraction);
+    count -= scale;
   }
-  if (seen == 0) return false;
+  if (count == 0 || count > 19) return false;
   if (*p == 'e' || *p == 'E') {
     ++p;
     const bool negativeExponent = *p == '-';

@@ -1,8 +1,23 @@
 #include "scan/lines.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+
+// The count of found single-character delimiters; whether the line ends with one, and whether
+// the character before that is one too (or there is none, the line being the delimiter).
+FieldCount endOfParts(int found, bool lastEmpty, bool beforeLast) {
+  FieldCount count;
+  count.parts = found + 1;
+  if (lastEmpty) count.emptyAtEnd = found > 0 && beforeLast ? 2 : 1;
+  return count;
+}
+
+}  // namespace
 
 FieldCount countFields(const QString& line, const QString& delim) {
   FieldCount count;
@@ -13,6 +28,15 @@ FieldCount countFields(const QString& line, const QString& delim) {
     for (int i = parts.size() - 1; i >= 0 && count.emptyAtEnd < 2 && parts[i].isEmpty(); --i)
       ++count.emptyAtEnd;
     return count;
+  }
+  if (delim.size() == 1) {
+    // One character: a count, without a search per part (a line can hold a million).
+    const QChar c = delim.at(0);
+    const QChar* const text = line.constData();
+    const int size = line.size();
+    int found = 0;
+    for (int i = 0; i < size; ++i) found += text[i] == c;
+    return endOfParts(found, size == 0 || text[size - 1] == c, size <= 1 || text[size - 2] == c);
   }
   // Part boundaries, non-overlapping, left to right; remember the last two part starts.
   int start = 0, previousStart = -1, previousEnd = -1;
@@ -28,6 +52,23 @@ FieldCount countFields(const QString& line, const QString& delim) {
     if (previousStart >= 0 && previousStart == previousEnd) ++count.emptyAtEnd;
   }
   return count;
+}
+
+FieldCount countFields(const char* line, size_t size, const QString& delim) {
+  const QChar c = delim.size() == 1 ? delim.at(0) : QChar();
+  if (c.unicode() != 0 && c.unicode() < 0x80 && size <= static_cast<size_t>(INT_MAX)) {
+    // Bytes below 0x80 are the same characters in every local encoding, so a line of those
+    // alone is counted as it stands, without a copy in UTF-16.
+    const char d = static_cast<char>(c.unicode());
+    unsigned high = 0;
+    int found = 0;
+    for (size_t i = 0; i < size; ++i) {
+      high |= static_cast<unsigned char>(line[i]);
+      found += line[i] == d;
+    }
+    if (high < 0x80) return endOfParts(found, size == 0 || line[size - 1] == d, size <= 1 || line[size - 2] == d);
+  }
+  return countFields(QString::fromLocal8Bit(line, static_cast<int>(std::min(size, static_cast<size_t>(INT_MAX)))), delim);
 }
 
 LineReader::~LineReader() { free(buf_); }

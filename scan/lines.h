@@ -13,6 +13,8 @@ struct FieldCount {
   int emptyAtEnd = 0;
 };
 FieldCount countFields(const QString& line, const QString& delim);
+// The same for a line of bytes in the local encoding.
+FieldCount countFields(const char* line, size_t size, const QString& delim);
 
 // Reads lines of any length, without the line feed and a carriage return before it, and
 // without a UTF-8 byte-order mark at the start of the first line.

@@ -18,7 +18,7 @@ bool countPhenotypes(FILE* f, const QString& delim, PhenotypeCount* count) {
     if (lines.size() == 0) continue;
     if (count->traits == 0) {
       count->firstLine = lines.number();
-      count->individuals = countFields(QString::fromLocal8Bit(lines.text(), static_cast<int>(lines.size())), delim).parts - 1;
+      count->individuals = countFields(lines.text(), lines.size(), delim).parts - 1;
     }
     ++count->traits;
   }
@@ -27,14 +27,23 @@ bool countPhenotypes(FILE* f, const QString& delim, PhenotypeCount* count) {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+// The bytes that end a word: white space and the zero byte. A table: the word loops test
+// every byte of megabyte lines.
+struct WordEnds {
+  bool at[256] = {};
+  WordEnds() {
+    for (unsigned char c : {' ', '\t', '\r', '\v', '\f', '\0'}) at[c] = true;
+  }
+};
+const WordEnds kWordEnds;
+inline bool endsWord(char c) { return kWordEnds.at[static_cast<unsigned char>(c)]; }
 
 // The next white-space separated word of a line, zero-terminated in place; null at the end.
 char* nextWord(char*& p) {
-  while (isBlank(*p)) ++p;
+  while (*p && endsWord(*p)) ++p;
   if (!*p) return nullptr;
   char* word = p;
-  while (*p && !isBlank(*p)) ++p;
+  while (!endsWord(*p)) ++p;
   if (*p) *p++ = '\0';
   return word;
 }
@@ -67,7 +76,7 @@ bool parseTrait(char* p, int64_t number, int j, int individuals, const QByteArra
       *error = where + names[j] + " has no value for individual " + std::to_string(i + 1);
       return false;
     }
-    if (!missing.isEmpty() && missing == word) {
+    if (!missing.isEmpty() && missing.at(0) == word[0] && missing == word) {
       values[j][i] = missingValue;
       continue;
     }

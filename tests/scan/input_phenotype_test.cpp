@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -41,11 +42,18 @@ TEST(FieldCount, PartsAndEmptyPartsAtTheEnd) {
       {"a:::b", "::", 2, 0},  // non-overlapping, left to right
       {"aTABb", "TAB", 2, 0},
       {"ab", "", 4, 1},       // Qt's split at an empty separator
+      {"\xC3\xA9 b ", " ", 3, 1},  // beyond ASCII: through the local encoding
+      {"a,,", ",", 3, 2},
+      {",", ",", 2, 2},
   };
   for (const Case& c : cases) {
+    // The line as characters and as the bytes of the file (the UTF-8 locale of the tests).
     const FieldCount n = countFields(QString::fromUtf8(c.line), QString::fromUtf8(c.delim));
+    const FieldCount bytes = countFields(c.line, strlen(c.line), QString::fromUtf8(c.delim));
     EXPECT_EQ(n.parts, c.parts) << '"' << c.line << '"';
     EXPECT_EQ(n.emptyAtEnd, c.emptyAtEnd) << '"' << c.line << '"';
+    EXPECT_EQ(bytes.parts, c.parts) << '"' << c.line << '"';
+    EXPECT_EQ(bytes.emptyAtEnd, c.emptyAtEnd) << '"' << c.line << '"';
   }
 }
 
