@@ -1,6 +1,8 @@
 #include "scan/lines.h"
 
 #include <QStringList>
+#include <cerrno>
+#include <new>
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -73,10 +75,52 @@ FieldCount countFields(const char* line, size_t size, const QString& delim) {
 
 LineReader::~LineReader() { free(buf_); }
 
+bool LineReader::append(const char* bytes, size_t n) {
+  if (size_ + n + 1 > capacity_) {
+    const size_t want = std::max(size_ + n + 1, 2 * capacity_);
+    char* more = static_cast<char*>(realloc(buf_, want));
+    if (!more) {
+      noMemory_ = true;
+      errno = ENOMEM;
+      return false;
+    }
+    buf_ = more;
+    capacity_ = want;
+  }
+  memcpy(buf_ + size_, bytes, n);
+  size_ += n;
+  return true;
+}
+
 bool LineReader::next() {
-  const ssize_t n = getline(&buf_, &capacity_, f_);
-  if (n < 0) return false;
-  size_ = static_cast<size_t>(n);
+  constexpr size_t kPiece = size_t{256} << 10;
+  if (noMemory_) return false;
+  if (!piece_) {
+    piece_.reset(new (std::nothrow) char[kPiece]);
+    if (!piece_) {
+      noMemory_ = true;
+      errno = ENOMEM;
+      return false;
+    }
+  }
+  size_ = 0;
+  bool any = false;
+  for (;;) {
+    if (pos_ == end_) {
+      pos_ = 0;
+      end_ = fread(piece_.get(), 1, kPiece, f_);
+      if (ferror(f_)) return false;  // no part of a line as if it were one
+      if (end_ == 0) break;
+    }
+    any = true;
+    const char* const start = piece_.get() + pos_;
+    const char* const lineFeed = static_cast<const char*>(memchr(start, '\n', end_ - pos_));
+    const size_t take = lineFeed ? static_cast<size_t>(lineFeed - start) + 1 : end_ - pos_;
+    if (!append(start, take)) return false;
+    pos_ += take;
+    if (lineFeed) break;
+  }
+  if (!any) return false;
   if (number_ == 0 && size_ >= 3 && memcmp(buf_, "\xEF\xBB\xBF", 3) == 0) {
     memmove(buf_, buf_ + 3, size_ - 3);
     size_ -= 3;

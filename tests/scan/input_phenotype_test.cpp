@@ -57,6 +57,26 @@ TEST(FieldCount, PartsAndEmptyPartsAtTheEnd) {
   }
 }
 
+TEST(LineReader, LinesOfAnyLengthWholeAcrossTheReadsOfTheFile) {
+  // Lengths about the reader's pieces of the file (256 KB), so that line feeds, carriage
+  // returns and lines fall on either side of a piece's end.
+  const size_t piece = size_t{256} << 10;
+  std::vector<std::string> lines = {"first", "", std::string(piece - 8, 'a'), "b", std::string(3 * piece + 5, 'c'),
+                                    std::string(piece - 1, 'd'), "x\ty", "last without a line feed"};
+  std::string text = "\xEF\xBB\xBF";
+  for (size_t i = 0; i < lines.size(); ++i) text += lines[i] + (i + 1 == lines.size() ? "" : i % 2 ? "\r\n" : "\n");
+  Stream in(text);
+  LineReader reader(in.f);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_TRUE(reader.next()) << i;
+    EXPECT_EQ(reader.number(), static_cast<int64_t>(i + 1));
+    EXPECT_EQ(std::string(reader.text(), reader.size()), lines[i]) << i;
+    EXPECT_EQ(reader.text()[reader.size()], '\0');
+  }
+  EXPECT_FALSE(reader.next());
+  EXPECT_FALSE(reader.failed());
+}
+
 TEST(PhenotypeCount, TraitsAreNonEmptyLinesAndIndividualsComeFromTheFirst) {
   struct Case {
     const char* text;
