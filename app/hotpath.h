@@ -24,6 +24,12 @@
 #else
 #define PLUVANT_INLINE inline
 #endif
+// Kept out of line: a loop called from many places, each of which would otherwise take a copy.
+#if defined(__GNUC__) || defined(__clang__)
+#define PLUVANT_NOINLINE __attribute__((noinline))
+#else
+#define PLUVANT_NOINLINE
+#endif
 
 // Bits set in x. Portable x86-64 has no popcount instruction, and the compiler's builtin then
 // becomes a library call.

@@ -461,7 +461,7 @@ PLUVANT_INLINE void accumulateBlock(const TraitLanes& block, const float* x, con
 // same operations, so the same bits, in half the instructions of pairs. A function of its own
 // (not inlined) so that only it is built for AVX.
 template <bool withSy, bool infoSums, bool masking, bool allPresent, bool floatSums>
-__attribute__((target("avx"))) void accumulateQuads(const TraitLanes& block, const float* x, const float* pAA,
+PLUVANT_NOINLINE __attribute__((target("avx"))) void accumulateQuads(const TraitLanes& block, const float* x, const float* pAA,
                                                     const float* pAB, const float* pBB, const int* unusable,
                                                     int unusableCount, const float* totals, Span span,
                                                     LaneSums* out) {
@@ -561,7 +561,7 @@ PLUVANT_INLINE void residualGroup(const TraitLanes* blocks, const float* x,
 // residualGroup with the full blocks' four lanes in one AVX register each (a narrow last block
 // keeps its pair): lane by lane the same operations, so the same bits.
 template <int G, bool narrow, bool total, bool masking, bool allPresent>
-__attribute__((target("avx"))) void residualQuads(const TraitLanes* blocks, const float* x,
+PLUVANT_NOINLINE __attribute__((target("avx"))) void residualQuads(const TraitLanes* blocks, const float* x,
                                                   const double (*b)[kTraitLanes], const double (*a)[kTraitLanes],
                                                   const double (*mean)[kTraitLanes], Span span,
                                                   double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]) {
@@ -637,74 +637,118 @@ __attribute__((target("avx"))) void residualQuads(const TraitLanes* blocks, cons
 }
 #endif
 
-// residualGroup, in quads where asked for.
-template <int G, bool narrow, bool total, bool masking, bool allPresent, bool quads>
+// Each pass of one kind of block is a function of its own, compiled once for each form of
+// code it is called in; the choices around it are inlined into a few entry points. The
+// passes inlined there too would make each entry point vast, slow to compile (minutes under
+// the sanitizers), for nothing: a call costs nothing beside a tile of individuals.
+// kPlain: pairs in the base encoding; kVexPairs: pairs in VEX encoding; kVexQuads: that, and
+// full blocks in AVX quads (only where the processor has AVX).
+constexpr int kPlain = 0, kVexPairs = 1, kVexQuads = 2;
+
+template <bool narrow, bool withSy, bool infoSums, bool masking, bool allPresent, bool floatSums>
+PLUVANT_NOINLINE void accumulatePairs(const TraitLanes& block, const float* x, const float* pAA, const float* pAB,
+                                      const float* pBB, const int* unusable, int unusableCount,
+                                      const float* totals, Span span, LaneSums* out) {
+  accumulateBlock<narrow, withSy, infoSums, masking, allPresent, floatSums>(block, x, pAA, pAB, pBB, unusable,
+                                                                            unusableCount, totals, span, out);
+}
+template <int G, bool narrow, bool total, bool masking, bool allPresent>
+PLUVANT_NOINLINE void residualPairs(const TraitLanes* blocks, const float* x, const double (*b)[kTraitLanes],
+                                    const double (*a)[kTraitLanes], const double (*mean)[kTraitLanes], Span span,
+                                    double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]) {
+  residualGroup<G, narrow, total, masking, allPresent>(blocks, x, b, a, mean, span, ssres, sstot);
+}
+#if defined(PLUVANT_VEX_LANES)
+template <bool narrow, bool withSy, bool infoSums, bool masking, bool allPresent, bool floatSums>
+PLUVANT_NOINLINE __attribute__((target("avx"))) void accumulatePairsVex(
+    const TraitLanes& block, const float* x, const float* pAA, const float* pAB, const float* pBB,
+    const int* unusable, int unusableCount, const float* totals, Span span, LaneSums* out) {
+  accumulateBlock<narrow, withSy, infoSums, masking, allPresent, floatSums>(block, x, pAA, pAB, pBB, unusable,
+                                                                            unusableCount, totals, span, out);
+}
+template <int G, bool narrow, bool total, bool masking, bool allPresent>
+PLUVANT_NOINLINE __attribute__((target("avx"))) void residualPairsVex(
+    const TraitLanes* blocks, const float* x, const double (*b)[kTraitLanes], const double (*a)[kTraitLanes],
+    const double (*mean)[kTraitLanes], Span span, double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]) {
+  residualGroup<G, narrow, total, masking, allPresent>(blocks, x, b, a, mean, span, ssres, sstot);
+}
+#endif
+
+// residualGroup in the form asked for.
+template <int G, bool narrow, bool total, bool masking, bool allPresent, int form>
 PLUVANT_INLINE void residualChosen(const TraitLanes* blocks, const float* x, const double (*b)[kTraitLanes],
                                    const double (*a)[kTraitLanes], const double (*mean)[kTraitLanes], Span span,
                                    double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]) {
 #if defined(PLUVANT_VEX_LANES)
-  if constexpr (quads) {
+  if constexpr (form == kVexQuads) {
     residualQuads<G, narrow, total, masking, allPresent>(blocks, x, b, a, mean, span, ssres, sstot);
+    return;
+  } else if constexpr (form == kVexPairs) {
+    residualPairsVex<G, narrow, total, masking, allPresent>(blocks, x, b, a, mean, span, ssres, sstot);
     return;
   }
 #endif
-  residualGroup<G, narrow, total, masking, allPresent>(blocks, x, b, a, mean, span, ssres, sstot);
+  residualPairs<G, narrow, total, masking, allPresent>(blocks, x, b, a, mean, span, ssres, sstot);
 }
 
-// One block's pass, in quads where asked for and the block is full, else in pairs.
-template <bool narrow, bool withSy, bool infoSums, bool masking, bool allPresent, bool floatSums, bool quads>
+// One block's pass in the form asked for, quads only for a full block.
+template <bool narrow, bool withSy, bool infoSums, bool masking, bool allPresent, bool floatSums, int form>
 PLUVANT_INLINE void accumulateChosen(const TraitLanes& block, const float* x, const float* pAA,
                                      const float* pAB, const float* pBB, const int* unusable,
                                      int unusableCount, const float* totals, Span span, LaneSums* out) {
 #if defined(PLUVANT_VEX_LANES)
-  if constexpr (quads && !narrow) {
+  if constexpr (form == kVexQuads && !narrow) {
     accumulateQuads<withSy, infoSums, masking, allPresent, floatSums>(block, x, pAA, pAB, pBB, unusable,
                                                                       unusableCount, totals, span, out);
     return;
+  } else if constexpr (form != kPlain) {
+    accumulatePairsVex<narrow, withSy, infoSums, masking, allPresent, floatSums>(block, x, pAA, pAB, pBB, unusable,
+                                                                                 unusableCount, totals, span, out);
+    return;
   }
 #endif
-  accumulateBlock<narrow, withSy, infoSums, masking, allPresent, floatSums>(block, x, pAA, pAB, pBB, unusable,
+  accumulatePairs<narrow, withSy, infoSums, masking, allPresent, floatSums>(block, x, pAA, pAB, pBB, unusable,
                                                                             unusableCount, totals, span, out);
 }
 
-template <bool narrow, bool masking, bool allPresent, bool floatSums, bool quads>
+template <bool narrow, bool masking, bool allPresent, bool floatSums, int form>
 PLUVANT_INLINE void accumulateBlockWith(const TraitLanes& block, const float* x, const float* pAA,
                                         const float* pAB, const float* pBB, const int* unusable,
                                         int unusableCount, const float* totals, LaneExtras extras,
                                         Span span, LaneSums* out) {
   if (extras.sy) {
     if (extras.infoSums)
-      accumulateChosen<narrow, true, true, masking, allPresent, floatSums, quads>(block, x, pAA, pAB, pBB, unusable,
+      accumulateChosen<narrow, true, true, masking, allPresent, floatSums, form>(block, x, pAA, pAB, pBB, unusable,
                                                                                    unusableCount, totals, span, out);
     else
-      accumulateChosen<narrow, true, false, masking, allPresent, floatSums, quads>(block, x, pAA, pAB, pBB, unusable,
+      accumulateChosen<narrow, true, false, masking, allPresent, floatSums, form>(block, x, pAA, pAB, pBB, unusable,
                                                                                     unusableCount, totals, span, out);
   } else {
     if (extras.infoSums)
-      accumulateChosen<narrow, false, true, masking, allPresent, floatSums, quads>(block, x, pAA, pAB, pBB, unusable,
+      accumulateChosen<narrow, false, true, masking, allPresent, floatSums, form>(block, x, pAA, pAB, pBB, unusable,
                                                                                     unusableCount, totals, span, out);
     else
-      accumulateChosen<narrow, false, false, masking, allPresent, floatSums, quads>(block, x, pAA, pAB, pBB, unusable,
+      accumulateChosen<narrow, false, false, masking, allPresent, floatSums, form>(block, x, pAA, pAB, pBB, unusable,
                                                                                      unusableCount, totals, span, out);
   }
 }
 
 // fullMasks: a block with every phenotype present may take its masks from registers (and
 // then, given totals, skip the probability sums).
-template <bool narrow, bool masking, bool quads>
+template <bool narrow, bool masking, int form>
 PLUVANT_INLINE void accumulateBlockOf(const TraitLanes& block, const float* x, const float* pAA,
                                       const float* pAB, const float* pBB, const int* unusable,
                                       int unusableCount, const float* totals, bool fullMasks,
                                       LaneExtras extras, Span span, LaneSums* out) {
   if (fullMasks && everyPhenotypePresent(block)) {
     if (totals)
-      accumulateBlockWith<narrow, masking, true, false, quads>(block, x, pAA, pAB, pBB, unusable, unusableCount,
+      accumulateBlockWith<narrow, masking, true, false, form>(block, x, pAA, pAB, pBB, unusable, unusableCount,
                                                                totals, extras, span, out);
     else
-      accumulateBlockWith<narrow, masking, true, true, quads>(block, x, pAA, pAB, pBB, unusable, unusableCount,
+      accumulateBlockWith<narrow, masking, true, true, form>(block, x, pAA, pAB, pBB, unusable, unusableCount,
                                                               totals, extras, span, out);
   } else {
-    accumulateBlockWith<narrow, masking, false, true, quads>(block, x, pAA, pAB, pBB, unusable, unusableCount,
+    accumulateBlockWith<narrow, masking, false, true, form>(block, x, pAA, pAB, pBB, unusable, unusableCount,
                                                              totals, extras, span, out);
   }
 }
@@ -718,8 +762,7 @@ struct PassChoice {
   const float* totals = nullptr;
 };
 
-// quads: full blocks in AVX quads (only where the processor has AVX).
-template <bool quads = false>
+template <int form = kPlain>
 PLUVANT_INLINE void accumulateAll(const TraitLanes* blocks, int count, const float* x,
                                   const float* pAA, const float* pAB, const float* pBB,
                                   const int* unusable, int unusableCount, LaneExtras extras,
@@ -730,30 +773,30 @@ PLUVANT_INLINE void accumulateAll(const TraitLanes* blocks, int count, const flo
     const bool f = choice.fullMasks;
     if (b.traits <= 2) {
       if (choice.masking)
-        accumulateBlockOf<true, true, quads>(b, x, pAA, pAB, pBB, unusable, unusableCount, t, f, extras, span, out + g);
+        accumulateBlockOf<true, true, form>(b, x, pAA, pAB, pBB, unusable, unusableCount, t, f, extras, span, out + g);
       else
-        accumulateBlockOf<true, false, quads>(b, x, pAA, pAB, pBB, unusable, unusableCount, t, f, extras, span, out + g);
+        accumulateBlockOf<true, false, form>(b, x, pAA, pAB, pBB, unusable, unusableCount, t, f, extras, span, out + g);
     } else {
       if (choice.masking)
-        accumulateBlockOf<false, true, quads>(b, x, pAA, pAB, pBB, unusable, unusableCount, t, f, extras, span, out + g);
+        accumulateBlockOf<false, true, form>(b, x, pAA, pAB, pBB, unusable, unusableCount, t, f, extras, span, out + g);
       else
-        accumulateBlockOf<false, false, quads>(b, x, pAA, pAB, pBB, unusable, unusableCount, t, f, extras, span, out + g);
+        accumulateBlockOf<false, false, form>(b, x, pAA, pAB, pBB, unusable, unusableCount, t, f, extras, span, out + g);
     }
   }
 }
 
-template <int G, bool masking, bool allPresent, bool quads>
+template <int G, bool masking, bool allPresent, int form>
 PLUVANT_INLINE void residualOf(const TraitLanes* blocks, const float* x,
                                const double (*b)[kTraitLanes], const double (*a)[kTraitLanes],
                                const double (*mean)[kTraitLanes], Span span,
                                double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]) {
   if (blocks[G - 1].traits <= 2)
-    residualChosen<G, true, false, masking, allPresent, quads>(blocks, x, b, a, mean, span, ssres, sstot);
+    residualChosen<G, true, false, masking, allPresent, form>(blocks, x, b, a, mean, span, ssres, sstot);
   else
-    residualChosen<G, false, false, masking, allPresent, quads>(blocks, x, b, a, mean, span, ssres, sstot);
+    residualChosen<G, false, false, masking, allPresent, form>(blocks, x, b, a, mean, span, ssres, sstot);
 }
 
-template <bool masking, bool allPresent, bool quads>
+template <bool masking, bool allPresent, int form>
 PLUVANT_INLINE void residualWith(const TraitLanes* blocks, int count, const float* x,
                                  const double (*b)[kTraitLanes], const double (*a)[kTraitLanes],
                                  const double (*mean)[kTraitLanes], bool total, Span span,
@@ -764,34 +807,34 @@ PLUVANT_INLINE void residualWith(const TraitLanes* blocks, int count, const floa
   for (int g = 0; g + 1 < count; ++g) leadingFull = leadingFull && blocks[g].stride == kTraitLanes;
   if (total && count == 2 && leadingFull && blocks[1].traits <= 2) {
     // Three pairs of lanes in all: their sums fit in the registers together.
-    residualChosen<2, true, true, masking, allPresent, quads>(blocks, x, b, a, mean, span, ssres, sstot);
+    residualChosen<2, true, true, masking, allPresent, form>(blocks, x, b, a, mean, span, ssres, sstot);
   } else if (total || !leadingFull) {
     // With total, twice the sums: one block at a time keeps them in registers.
     for (int g = 0; g < count; ++g) {
       const bool narrow = blocks[g].traits <= 2;
       if (total && narrow)
-        residualChosen<1, true, true, masking, allPresent, quads>(blocks + g, x, b + g, a + g, mean + g, span, ssres + g,
+        residualChosen<1, true, true, masking, allPresent, form>(blocks + g, x, b + g, a + g, mean + g, span, ssres + g,
                                                           sstot + g);
       else if (total)
-        residualChosen<1, false, true, masking, allPresent, quads>(blocks + g, x, b + g, a + g, mean + g, span, ssres + g,
+        residualChosen<1, false, true, masking, allPresent, form>(blocks + g, x, b + g, a + g, mean + g, span, ssres + g,
                                                            sstot + g);
       else if (narrow)
-        residualChosen<1, true, false, masking, allPresent, quads>(blocks + g, x, b + g, a + g, mean + g, span, ssres + g,
+        residualChosen<1, true, false, masking, allPresent, form>(blocks + g, x, b + g, a + g, mean + g, span, ssres + g,
                                                            sstot + g);
       else
-        residualChosen<1, false, false, masking, allPresent, quads>(blocks + g, x, b + g, a + g, mean + g, span, ssres + g,
+        residualChosen<1, false, false, masking, allPresent, form>(blocks + g, x, b + g, a + g, mean + g, span, ssres + g,
                                                             sstot + g);
     }
   } else if (count == 3) {
-    residualOf<3, masking, allPresent, quads>(blocks, x, b, a, mean, span, ssres, sstot);
+    residualOf<3, masking, allPresent, form>(blocks, x, b, a, mean, span, ssres, sstot);
   } else if (count == 2) {
-    residualOf<2, masking, allPresent, quads>(blocks, x, b, a, mean, span, ssres, sstot);
+    residualOf<2, masking, allPresent, form>(blocks, x, b, a, mean, span, ssres, sstot);
   } else {
-    residualOf<1, masking, allPresent, quads>(blocks, x, b, a, mean, span, ssres, sstot);
+    residualOf<1, masking, allPresent, form>(blocks, x, b, a, mean, span, ssres, sstot);
   }
 }
 
-template <bool quads = false>
+template <int form = kPlain>
 PLUVANT_INLINE void residualAll(const TraitLanes* blocks, int count, const float* x,
                                 const double (*b)[kTraitLanes], const double (*a)[kTraitLanes],
                                 const double (*mean)[kTraitLanes], bool total, Span span,
@@ -801,14 +844,14 @@ PLUVANT_INLINE void residualAll(const TraitLanes* blocks, int count, const float
   for (int g = 0; g < count; ++g) allPresent = allPresent && everyPhenotypePresent(blocks[g]);
   if (choice.masking) {
     if (allPresent)
-      residualWith<true, true, quads>(blocks, count, x, b, a, mean, total, span, ssres, sstot);
+      residualWith<true, true, form>(blocks, count, x, b, a, mean, total, span, ssres, sstot);
     else
-      residualWith<true, false, quads>(blocks, count, x, b, a, mean, total, span, ssres, sstot);
+      residualWith<true, false, form>(blocks, count, x, b, a, mean, total, span, ssres, sstot);
   } else {
     if (allPresent)
-      residualWith<false, true, quads>(blocks, count, x, b, a, mean, total, span, ssres, sstot);
+      residualWith<false, true, form>(blocks, count, x, b, a, mean, total, span, ssres, sstot);
     else
-      residualWith<false, false, quads>(blocks, count, x, b, a, mean, total, span, ssres, sstot);
+      residualWith<false, false, form>(blocks, count, x, b, a, mean, total, span, ssres, sstot);
   }
 }
 
@@ -817,7 +860,7 @@ Span wholeSpan(int count) { return Span{0, count, false, true}; }
 // The passes of several markers over the same blocks, a tile of individuals at a time with
 // the markers inner: the tile's lanes stay in the cache while every marker takes its turn.
 // b, a and mean: per marker, kLaneGroup rows.
-template <bool quads>
+template <int form>
 PLUVANT_INLINE void accumulateTiled(const TraitLanes* blocks, int count, const LaneMarker* markers,
                                     int markerCount) {
   const int individuals = blocks[0].count;
@@ -830,13 +873,13 @@ PLUVANT_INLINE void accumulateTiled(const TraitLanes* blocks, int count, const L
       choice.masking = masksUnusable(k.unusableCount, individuals);
       choice.fullMasks = true;
       choice.totals = k.totals;
-      accumulateAll<quads>(blocks, count, k.x, k.pAA, k.pAB, k.pBB, k.unusable, k.unusableCount, k.extras, span,
+      accumulateAll<form>(blocks, count, k.x, k.pAA, k.pAB, k.pBB, k.unusable, k.unusableCount, k.extras, span,
                            k.out, choice);
     }
   }
 }
 
-template <bool quads>
+template <int form>
 PLUVANT_INLINE void residualTiled(const TraitLanes* blocks, int count, const ResidualMarker* markers,
                                   int markerCount, const double (*b)[kTraitLanes],
                                   const double (*a)[kTraitLanes], const double (*mean)[kTraitLanes]) {
@@ -850,7 +893,7 @@ PLUVANT_INLINE void residualTiled(const TraitLanes* blocks, int count, const Res
       PassChoice choice;
       choice.masking = masksUnusable(k.unusableCount, individuals);
       choice.fullMasks = true;
-      residualAll<quads>(blocks, count, k.x, b + row, a + row, mean + row, k.total, span, k.ssres, k.sstot, choice);
+      residualAll<form>(blocks, count, k.x, b + row, a + row, mean + row, k.total, span, k.ssres, k.sstot, choice);
     }
   }
 }
@@ -864,8 +907,8 @@ __attribute__((target("avx"))) void accumulateVex(const TraitLanes* blocks, int 
                                                   const float* pAB, const float* pBB,
                                                   const int* unusable, int unusableCount,
                                                   LaneExtras extras, LaneSums* out) {
-  accumulateAll(blocks, count, x, pAA, pAB, pBB, unusable, unusableCount, extras,
-                wholeSpan(blocks[0].count), out);
+  accumulateAll<kVexPairs>(blocks, count, x, pAA, pAB, pBB, unusable, unusableCount, extras,
+                           wholeSpan(blocks[0].count), out);
 }
 __attribute__((target("avx"))) void residualVex(const TraitLanes* blocks, int count,
                                                 const float* x, const double (*b)[kTraitLanes],
@@ -873,18 +916,18 @@ __attribute__((target("avx"))) void residualVex(const TraitLanes* blocks, int co
                                                 const double (*mean)[kTraitLanes], bool total,
                                                 double (*ssres)[kTraitLanes],
                                                 double (*sstot)[kTraitLanes]) {
-  residualAll(blocks, count, x, b, a, mean, total, wholeSpan(blocks[0].count), ssres, sstot);
+  residualAll<kVexPairs>(blocks, count, x, b, a, mean, total, wholeSpan(blocks[0].count), ssres, sstot);
 }
 __attribute__((target("avx"))) void accumulateTiledVex(const TraitLanes* blocks, int count,
                                                        const LaneMarker* markers, int markerCount) {
-  accumulateTiled<true>(blocks, count, markers, markerCount);
+  accumulateTiled<kVexQuads>(blocks, count, markers, markerCount);
 }
 __attribute__((target("avx"))) void residualTiledVex(const TraitLanes* blocks, int count,
                                                      const ResidualMarker* markers, int markerCount,
                                                      const double (*b)[kTraitLanes],
                                                      const double (*a)[kTraitLanes],
                                                      const double (*mean)[kTraitLanes]) {
-  residualTiled<true>(blocks, count, markers, markerCount, b, a, mean);
+  residualTiled<kVexQuads>(blocks, count, markers, markerCount, b, a, mean);
 }
 bool haveVex() {
   static const bool have = __builtin_cpu_supports("avx");
@@ -908,7 +951,7 @@ void accumulateMarkers(const TraitLanes* blocks, int count, const LaneMarker* ma
 #if defined(PLUVANT_VEX_LANES)
   if (haveVex()) return accumulateTiledVex(blocks, count, markers, markerCount);
 #endif
-  accumulateTiled<false>(blocks, count, markers, markerCount);
+  accumulateTiled<kPlain>(blocks, count, markers, markerCount);
 }
 
 void accumulateLanes(const TraitLanes& block, const float* x, const float* pAA, const float* pAB,
@@ -950,7 +993,7 @@ void residualMarkers(const TraitLanes* blocks, int count, const ResidualMarker* 
 #if defined(PLUVANT_VEX_LANES)
   if (haveVex()) return residualTiledVex(blocks, count, markers, markerCount, b, a, mean);
 #endif
-  residualTiled<false>(blocks, count, markers, markerCount, b, a, mean);
+  residualTiled<kPlain>(blocks, count, markers, markerCount, b, a, mean);
 }
 
 void residualLanes(const TraitLanes& block, const float* x, const LineFit (&fit)[kTraitLanes],
