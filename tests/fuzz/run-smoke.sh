@@ -11,7 +11,7 @@ seconds=${FUZZ_SECONDS:-30}
 targets="bgen genotext phenotype filterlang columnrange tablemodes gzip"
 
 CXX=${FUZZ_CXX:-clang++} cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "${FUZZ_JOBS:-3}"
+cmake --build "$build" -j "${FUZZ_JOBS:-$(nproc)}"
 
 # Scratch files of the targets go to memory where there is a tmpfs.
 if [ -z "${TMPDIR:-}" ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
