@@ -217,7 +217,7 @@ void bgenMainPass() {
     const int threads = markerWorkers();
     const int perJob = markersPerJob(phenolength);
     // The main thread reads the file in order; the workers inflate, decode and analyse.
-    MarkerPass<BgenJob> pass(jobSlots(threads, phenolength), threads, workBgenJob);
+    MarkerPass<BgenJob> pass(jobSlots(threads, phenolength, phenorows), threads, workBgenJob);
     bool more = true;
     while (more) {
       BgenJob& job = pass.next();

@@ -43,14 +43,15 @@ int markerWorkers() {
   return cpus > 1 ? cpus : 0;
 }
 
-int jobSlots(int threads, int individuals) {
+int jobSlots(int threads, int individuals, int traits) {
   if (threads <= 0) return 1;
   // Rows are written in marker order, so a worker that loses its CPU for a while (a shared
   // machine) holds up the oldest job, and the others go on only while free slots remain.
   // Slots for some milliseconds of work per worker ride that out; large jobs need fewer, and
   // each slot holds a job's input and rows.
-  constexpr long kWindow = 1L << 20;  // genotypes (individuals times markers) per worker
-  const long perJob = static_cast<long>(markersPerJob(individuals)) * std::max(individuals, 1);
+  constexpr long kWindow = 2L << 20;  // individuals times markers times blocks of traits, per worker
+  const long blocks = (std::max(traits, 1) + kTraitLanes - 1) / kTraitLanes;
+  const long perJob = static_cast<long>(markersPerJob(individuals)) * std::max(individuals, 1) * blocks;
   const long perWorker = std::min(8L, std::max(2L, (kWindow + perJob - 1) / perJob));
   return static_cast<int>(perWorker) * threads;
 }

@@ -47,8 +47,8 @@ int markersPerJob(int individuals);
 int markerWorkers();
 
 // Jobs in flight for `threads` workers (1 without): from two to eight per worker, fewer as the
-// jobs grow with the individuals.
-int jobSlots(int threads, int individuals);
+// jobs grow with the individuals and traits.
+int jobSlots(int threads, int individuals, int traits);
 
 // Helpers for a piece of set-up work of `items` in `tasks` tasks: a thread costs more to start
 // than a few thousand items take, so one per itemsPerThread at most, no more than tasks or

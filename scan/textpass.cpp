@@ -238,7 +238,7 @@ void rangePass(int fd, int64_t size) {
   const int64_t range = rangeBytes(fd);
   const int threads = markerWorkers();
   LineLedger ledger;  // outlives the workers
-  MarkerPass<RangeJob> pass(jobSlots(threads, phenolength), threads, workRangeJob);
+  MarkerPass<RangeJob> pass(jobSlots(threads, phenolength, phenorows), threads, workRangeJob);
   int64_t sequence = 0;
   for (int64_t begin = 0; begin < size; begin += range) {
     RangeJob& job = pass.next();
