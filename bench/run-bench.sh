@@ -104,21 +104,28 @@ pluvant_input() {
 }
 
 # compare ROW NAME KIND: pluvant on all CPUs and on one, plink2 --threads 1 and plink2 with
-# its default threads, taking turns, reps times each.
+# its default threads, taking turns, reps times each. Every run writes new files: the outputs
+# of the run before are removed first, outside the timing (the file system's work of
+# truncating an old output would otherwise fall on some runs and not on others).
 compare() {
   local row=$1 name=$2 kind=$3
   for ((r = 0; r < reps; r++)); do
+    rm -f "$row.out"
     timed "$row.pluvant" "$pluvant" -M gwas -pfile "$name.pheno" -gfile "$(pluvant_input "$name" "$kind")" -out "$row.out"
+    rm -f "$row.out"
     timed "$row.pluvant1" taskset -c 0 "$pluvant" -M gwas -pfile "$name.pheno" -gfile "$(pluvant_input "$name" "$kind")" \
       -out "$row.out"
+    rm -f "$row".plink.*
     # shellcheck disable=SC2046
     timed "$row.plink1" plink2 --threads 1 $(plink_input "$name" "$kind") --pheno "$name.plink-pheno" \
       --glm allow-no-covars --out "$row.plink"
+    rm -f "$row".plink.*
     # shellcheck disable=SC2046
     timed "$row.plinkall" plink2 $(plink_input "$name" "$kind") --pheno "$name.plink-pheno" \
       --glm allow-no-covars --out "$row.plink"
     rm -f "$row".plink.*
   done
+  rm -f "$row.out"
 }
 
 nA=2000 mA=$((10000 / scale)) tA=10
@@ -153,10 +160,10 @@ rm -f d.*
 
 # Scaling: the scan alone on text, four times the markers and four times the individuals.
 data m4 "$nA" $((4 * mA)) "$tA"
-for ((r = 0; r < reps; r++)); do timed m4 "$pluvant" -M gwas -pfile m4.pheno -gfile m4.txt -out m4.out; done
+for ((r = 0; r < reps; r++)); do rm -f m4.out; timed m4 "$pluvant" -M gwas -pfile m4.pheno -gfile m4.txt -out m4.out; done
 rm -f m4.txt m4.out
 data n4 $((4 * nA)) "$mA" "$tA"
-for ((r = 0; r < reps; r++)); do timed n4 "$pluvant" -M gwas -pfile n4.pheno -gfile n4.txt -out n4.out; done
+for ((r = 0; r < reps; r++)); do rm -f n4.out; timed n4 "$pluvant" -M gwas -pfile n4.pheno -gfile n4.txt -out n4.out; done
 rm -f n4.txt n4.out
 
 echo
