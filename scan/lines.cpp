@@ -1,12 +1,12 @@
 #include "scan/lines.h"
 
 #include <QStringList>
-#include <cerrno>
-#include <new>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
