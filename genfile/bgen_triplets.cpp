@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace genfile {
@@ -124,10 +123,10 @@ struct Tables8 {
   }
 };
 
+// Made once for the process (the first caller makes it; the others wait) and only read.
 const Tables8& tables8() {
-  thread_local std::unique_ptr<Tables8> tables;
-  if (!tables) tables.reset(new Tables8());
-  return *tables;
+  static const Tables8 tables;
+  return tables;
 }
 
 // One sample the tables leave (a sum above one), the general way.

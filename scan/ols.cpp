@@ -461,10 +461,9 @@ PLUVANT_INLINE void accumulateBlock(const TraitLanes& block, const float* x, con
 // same operations, so the same bits, in half the instructions of pairs. A function of its own
 // (not inlined) so that only it is built for AVX.
 template <bool withSy, bool infoSums, bool masking, bool allPresent, bool floatSums>
-PLUVANT_NOINLINE __attribute__((target("avx"))) void accumulateQuads(const TraitLanes& block, const float* x, const float* pAA,
-                                                    const float* pAB, const float* pBB, const int* unusable,
-                                                    int unusableCount, const float* totals, Span span,
-                                                    LaneSums* out) {
+PLUVANT_NOINLINE __attribute__((target("avx"))) void accumulateQuads(
+    const TraitLanes& block, const float* x, const float* pAA, const float* pAB, const float* pBB,
+    const int* unusable, int unusableCount, const float* totals, Span span, LaneSums* out) {
   double fullBits[kTraitLanes];
   allPresentBits(block, fullBits);
   const __m256d full = _mm256_loadu_pd(fullBits), minusOne = _mm256_set1_pd(-1.0);
@@ -561,10 +560,9 @@ PLUVANT_INLINE void residualGroup(const TraitLanes* blocks, const float* x,
 // residualGroup with the full blocks' four lanes in one AVX register each (a narrow last block
 // keeps its pair): lane by lane the same operations, so the same bits.
 template <int G, bool narrow, bool total, bool masking, bool allPresent>
-PLUVANT_NOINLINE __attribute__((target("avx"))) void residualQuads(const TraitLanes* blocks, const float* x,
-                                                  const double (*b)[kTraitLanes], const double (*a)[kTraitLanes],
-                                                  const double (*mean)[kTraitLanes], Span span,
-                                                  double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]) {
+PLUVANT_NOINLINE __attribute__((target("avx"))) void residualQuads(
+    const TraitLanes* blocks, const float* x, const double (*b)[kTraitLanes], const double (*a)[kTraitLanes],
+    const double (*mean)[kTraitLanes], Span span, double (*ssres)[kTraitLanes], double (*sstot)[kTraitLanes]) {
   constexpr int quads = narrow ? G - 1 : G;  // members in quads; the narrow one is last
   __m256d res[G], tot[G], full[G];
   Pair resPair[2], totPair[2], fullPair[2];
